@@ -1,0 +1,24 @@
+// Drop files: finding the caller's drop file, reading every format into od_control, and
+// writing back what changed (security after a lock-out, time left) at the end.
+#pragma once
+
+namespace kit {
+
+// How the BBS says the caller is connected (from DOOR32.SYS; other formats leave none).
+enum class CommType { none, local, serial, socket };
+struct DropComm {
+    CommType type = CommType::none;
+    int handle = -1;  // DOOR32.SYS line 2: socket descriptor, serial handle or port
+};
+
+// Looks for and reads the drop file as od_init needs it: info_path as a file or a directory,
+// then the current directory, then RA, QUICK, PCB and BBS; the newest file of the first
+// directory that holds one. Fills od_control (user_*, system_name, sysop_name, baud, port,
+// od_info_type, od_extended_info, od_node when the file names it). False when none was read.
+bool dropfile_read(DropComm* comm);
+
+// At od_exit: writes the changed security level and time left back into the file that was
+// read, where its format carries them, without damaging it when the write fails.
+void dropfile_write_back();
+
+}  // namespace kit

@@ -1,0 +1,25 @@
+// The kernel's inner interface: waiting without spinning, the last control key seen (for the
+// display-file pause and stop keys), and the test hook on the way out.
+#pragma once
+
+namespace kit {
+
+// Blocks until input may be there or the next watch is due (at most about one second, less
+// when timeout_ms is smaller). Flushes the transmit buffer first. Never spins.
+void idle_wait(int timeout_ms);
+
+// The last control key the kernel put into the key buffer: 's' for a stop key (Ctrl-C,
+// Ctrl-K, Ctrl-X, S, s), 'p' for a pause key (P, p), 0 for none.
+char last_control_key();
+void clear_last_control_key();
+
+// Called by od_exit instead of ending the process, when set (tests). It must not return.
+using exit_hook_t = void (*)(int errorlevel);
+void set_exit_hook(exit_hook_t hook);
+
+// Called by idle_wait instead of blocking, when set (tests): the test may feed keys or move
+// its clock on. The argument is how long idle_wait would have waited at most.
+using idle_hook_t = void (*)(int timeout_ms);
+void set_idle_hook(idle_hook_t hook);
+
+}  // namespace kit

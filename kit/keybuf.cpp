@@ -1,0 +1,42 @@
+// The key ring: at most 255 keys waiting, each with its source; a key that finds the ring full
+// is dropped.
+#include "kit/keybuf.h"
+
+#include <array>
+#include <cstdint>
+
+#include "door/doorkit.h"
+
+namespace {
+constexpr std::uint16_t ring_size = 256;
+std::array<unsigned char, ring_size> input_buffer{};
+std::array<char, ring_size> input_remote{};
+std::uint16_t b_head = 0;
+std::uint16_t b_tail = 0;
+
+std::uint16_t buffer_size() {
+    return od_control.od_in_buf_size > 1 && od_control.od_in_buf_size <= ring_size
+               ? static_cast<std::uint16_t>(od_control.od_in_buf_size)
+               : ring_size;
+}
+}  // namespace
+
+void add_to_buffer(unsigned char ch, char source) {
+    std::uint16_t next = static_cast<std::uint16_t>((b_head + 1) % buffer_size());
+    if (next == b_tail) return;
+    input_buffer[b_head] = ch;
+    input_remote[b_head] = source;
+    b_head = next;
+}
+
+int get_char() {
+    if (b_head == b_tail) return 0;
+    int ch = input_buffer[b_tail];
+    od_control.od_last_input = input_remote[b_tail];
+    b_tail = static_cast<std::uint16_t>((b_tail + 1) % buffer_size());
+    return ch;
+}
+
+bool key_waiting() { return b_head != b_tail; }
+
+void key_buffer_clear() { b_head = b_tail = 0; }

@@ -1,0 +1,8 @@
+// The key ring: 256 entries (255 keys) with their source, filled by the kernel, read by the
+// keyboard operations.
+#pragma once
+
+void add_to_buffer(unsigned char ch, char source);  // source 0 caller, 1 local keyboard
+int get_char();                                      // 0 when empty; sets od_last_input
+bool key_waiting();
+void key_buffer_clear();

@@ -1,0 +1,46 @@
+// The caller's line: one interface over local, standard I/O, telnet socket and serial tty lines,
+// and the transmit buffer that every byte to the caller passes through.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace kit {
+
+// What a read from the line gave.
+enum class ReadResult { data, nothing, carrier_lost };
+
+class Line {
+public:
+    virtual ~Line() = default;
+    // Reads what has arrived without blocking; telnet commands already taken out.
+    // Sets n to the number of bytes stored (0 for nothing).
+    virtual ReadResult read(unsigned char* buf, std::size_t cap, std::size_t& n) = 0;
+    // Writes all of buf, waiting (in poll) for a slow reader; false when carrier is lost.
+    virtual bool write(const unsigned char* buf, std::size_t n) = 0;
+    // True while the caller is connected.
+    virtual bool carrier() = 0;
+    // Drops the caller (DTR down, shutdown, close).
+    virtual void hangup() = 0;
+    // Discards received bytes that were not read yet.
+    virtual void purge_input() {}
+    // The descriptor to wait on for input, -1 for none (local line).
+    virtual int input_fd() const = 0;
+    // The descriptor to wait on for output space, -1 for none.
+    virtual int output_fd() const { return input_fd(); }
+};
+
+// The line in use (none before od_init, and in local sessions a local line that drops output).
+void line_install(std::unique_ptr<Line> line);
+Line* line_current();
+
+// Transmit buffer (od_com_tx_buf bytes, 1024 by default): bytes wait here until it is full,
+// until the next wait for input, or until od_exit.
+void tx_send(const unsigned char* buf, std::size_t n);
+void tx_send_byte(unsigned char c);
+void tx_flush();            // hands the buffer to the line
+void tx_purge();            // drops what is queued, not sent yet
+bool tx_empty();
+void tx_drain();            // flushes and waits until the line has taken everything
+
+}  // namespace kit

@@ -1,0 +1,23 @@
+// DOS-style paths on Linux: a backslash is a directory separator, a drive prefix such as D: is
+// dropped, and a name that does not exist as written is looked up once more in its directory
+// without regard to case.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace kit {
+
+// Turns a DOS path into a Linux one (separators, drive prefix); bounded, always terminated.
+void dos_to_native(const char* dos, char* out, std::size_t cap);
+// As dos_to_native, then finds an existing file whose name matches without regard to case;
+// returns false (out holds the native name as written) when none exists.
+bool resolve_path(const char* dos, char* out, std::size_t cap);
+// fopen of the resolved path.
+std::FILE* fopen_dos(const char* dos, const char* mode);
+bool is_directory(const char* dos);
+bool change_dir(const char* dos);
+// The current directory in the "X:\dir" form kept by _final_dir; false when it does not fit.
+bool current_dir(char* out, std::size_t cap);
+
+}  // namespace kit

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the door and runs every test twice: a normal build, and one under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+jobs=$(nproc)
+for variant in release sanitize; do
+  dir=build/$variant
+  san=OFF
+  [ $variant = sanitize ] && san=ON
+  cmake -S . -B "$dir" -G Ninja -DQW_SANITIZE=$san >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "== tests ($variant) =="
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+done
