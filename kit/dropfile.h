@@ -21,4 +21,9 @@ bool dropfile_read(DropComm* comm);
 // read, where its format carries them, without damaging it when the write fails.
 void dropfile_write_back();
 
+// Finds a file of the given name where drop files are looked for (info_path when it is a
+// directory, the current directory, then RA, QUICK, PCB and BBS), without regard to case.
+// Writes the path found into out; false when there is none.
+bool search_for_infofile(const char* name, char* out, unsigned long cap);
+
 }  // namespace kit
