@@ -169,3 +169,8 @@ int od_edit_str(char* buffer, const char* format, int row, int col, unsigned cha
 
 // --- display files (door/sendfile.cpp) ---
 int od_send_file(const char* name);
+
+// The kit's shared work string (door/sendfile.cpp): file names and display-file lines pass
+// through it in turn, so the operations that use it are not re-entrant.
+constexpr std::size_t OD_WORKSTR_SIZE = 257;
+extern char globworkstr[OD_WORKSTR_SIZE];
