@@ -2,6 +2,7 @@
 // entry, the store, the views and the posting dialogues.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int MAX_SLOTS = 12;       // slots 0-11 in the record
@@ -31,6 +32,9 @@ extern char add;
 // Entry and session flow.
 void parse_params(char* param);
 void noparams();
+// main's handling of its words: info_path from the first, the port options and the mode word
+// from the second to the tenth. True when the mode word LOGON was given.
+bool read_command_line(int argc, char* argv[]);
 [[noreturn]] void end_program(int mode);
 
 // The store.
@@ -45,6 +49,11 @@ void printLine(const char* text_line1, const char* text_line2, int text_color);
 [[noreturn]] void menu_ascii();
 void userAscii();
 void draw_line_ascii();
+// A stored line as the ASCII view shows it: codes removed, at most 70 text positions.
+void show_line_ascii(const char* text);
+// A caller's text (a sender, a typed line) shown as it stands, colour-code characters
+// included, with control bytes shown as blanks; at most size bytes are read.
+void show_caller_text(const char* text, std::size_t size);
 void addAscii();
 
 // The wall's configuration keywords.
