@@ -1,0 +1,91 @@
+// The door's command line: the drop-file path, the port options and the mode word, turned into
+// settings of od_control before the session starts.
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "door/doorkit.h"
+#include "wall/quipwall.h"
+
+namespace {
+
+constexpr std::size_t WORD_SIZE = 60;  // cfgFile, argument and info_path: 59 and the terminator
+constexpr int LAST_OPTION_WORD = 10;   // words after the tenth are not looked at
+
+// A decimal number the way the C library's conversion reads one: blanks, a sign, digits up to
+// the first non-digit, 0 without digits. Wraps instead of overflowing; callers keep low bits.
+unsigned long read_decimal(const char* text) {
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = (*text++ == '-');
+    unsigned long value = 0;
+    while (*text >= '0' && *text <= '9') value = value * 10 + static_cast<unsigned long>(*text++ - '0');
+    return negative ? 0ul - value : value;
+}
+
+// Removes the first count characters of word, shifting the rest (terminator included) down.
+void drop_front(char* word, std::size_t count) {
+    const std::size_t length = std::strlen(word);
+    if (count > length) count = length;
+    std::memmove(word, word + count, length - count + 1);
+}
+
+// Bounded copy that always terminates; a longer word is cut.
+void copy_word(char* out, const char* in) {
+    std::size_t n = std::strlen(in);
+    if (n > WORD_SIZE - 1) n = WORD_SIZE - 1;
+    std::memcpy(out, in, n);
+    out[n] = '\0';
+}
+
+}  // namespace
+
+void parse_params(char* param) {
+    if (std::strstr(param, "L:") != nullptr) {
+        drop_front(param, 2);
+        od_control.baud = static_cast<std::uint32_t>(read_decimal(param));
+    } else if (std::strstr(param, "ADDRESS:") != nullptr) {
+        drop_front(param, 8);
+        od_control.od_com_address = static_cast<std::uint16_t>(read_decimal(param));
+    } else if (std::strstr(param, "IRQ:") != nullptr) {
+        drop_front(param, 4);
+        od_control.od_com_irq = static_cast<std::uint8_t>(read_decimal(param));
+    } else if (std::strcmp(param, "NOFOSSIL") == 0) {
+        od_control.od_no_fossil = TRUE;
+    }
+}
+
+void noparams() {
+    std::fputs("You need to have parameters!", stdout);
+    // The kit may write its own notes next; keep them in order.
+    std::fflush(stdout);
+}
+
+bool read_command_line(int argc, char* argv[]) {
+    bool logon = false;
+    if (argc < 2) {
+        noparams();
+        od_control.info_path[0] = '\0';
+    } else {
+        char cfgFile[WORD_SIZE];
+        copy_word(cfgFile, argv[1]);
+        for (char* c = cfgFile; *c != '\0'; ++c)
+            if (*c == '\'') *c = '\\';
+        static_assert(sizeof od_control.info_path == WORD_SIZE);
+        copy_word(od_control.info_path, cfgFile);
+    }
+
+    for (int word = 2; word <= LAST_OPTION_WORD && word < argc; ++word) {
+        char argument[WORD_SIZE];
+        copy_word(argument, argv[word]);
+        for (std::size_t i = 0; i < 5 && argument[i] != '\0'; ++i)
+            argument[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(argument[i])));
+        if (std::strcmp(argument, "LOGON") == 0)
+            logon = true;
+        else
+            parse_params(argument);
+    }
+    return logon;
+}

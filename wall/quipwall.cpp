@@ -1,0 +1,97 @@
+// The door's entry: the command line into od_control, the session start, the wall loaded, the
+// RIP query asked, and the caller handed to the menu or the wall view for their terminal.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "door/config.h"
+#include "door/doorkit.h"
+#include "kit/clock.h"
+#include "kit/kernel.h"
+#include "wall/quipwall.h"
+
+namespace {
+
+constexpr std::size_t QUERY_SIZE = 16;  // 15 characters of the terminal's answer and the NUL
+constexpr int POLL_MS = 20;             // a pause between polls, so the window does not spin
+
+// Keeps the newest characters: an answer that follows keys the caller typed is still found.
+void keep_newest(char (&query)[QUERY_SIZE], std::size_t& length, char c) {
+    if (length == QUERY_SIZE - 1) {
+        std::memmove(query, query + 1, length - 1);
+        --length;
+    }
+    query[length++] = c;
+    query[length] = '\0';
+}
+
+// Asks the caller's terminal whether it speaks RIP and listens to the line until the clock's
+// second has moved on by two. Whatever arrives in the window is taken from the input.
+void detect_rip() {
+    dostime_t start;
+    kit::gettime(&start);
+    const int first = start.second;
+
+    od_disp_emu("\x1b[0!", TRUE);
+
+    char query[QUERY_SIZE] = {};
+    std::size_t length = 0;
+    for (;;) {
+        const int key = od_get_key(FALSE);
+        if (key != 0) keep_newest(query, length, static_cast<char>(key));
+        kit::gettime(&start);
+        // (second - first) mod 60 reaching 2 is "the second equals first + 2", and a
+        // second skipped while the door was held up still ends the window.
+        if ((start.second - first + 60) % 60 >= 2) break;
+        if (key == 0) kit::idle_wait(POLL_MS);
+    }
+    if (std::strstr(query, "RIPSCRIP") != nullptr) od_control.user_rip = TRUE;
+}
+
+// The two ways in to one interface: the menu, and the wall view of a LOGON start.
+struct Interface {
+    void (*menu)();
+    void (*view)();
+};
+constexpr Interface ascii_interface{menu_ascii, userAscii};
+// RIP, AVATAR and ANSI callers get the full-screen interface (menu_ansi, userAnsi); until it
+// is built they are served by the ASCII one.
+constexpr Interface full_screen_interface{menu_ascii, userAscii};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    fileptr = static_cast<fileStruct*>(std::calloc(1, sizeof(fileStruct)));
+    if (fileptr == nullptr) {
+        std::fputs("Not enough memory available for QUIPWALL to run!\n", stdout);
+        return 12;
+    }
+
+    std::snprintf(od_control.od_prog_name, sizeof od_control.od_prog_name, "QuipWall 2.0b2");
+    const bool logon = read_command_line(argc, argv);
+
+    od_control.od_config_file = option_config;
+    od_control.od_config_filename = "QUIPWALL.CFG";
+    od_control.od_config_function = progReg;
+
+    od_init();
+
+    od_control.od_page_pausing = FALSE;
+    static constexpr unsigned char double_box[6] = {201, 205, 187, 186, 200, 188};
+    std::memcpy(od_control.od_box_chars, double_box, sizeof double_box);
+
+    od_clr_scr();
+    load_wall();
+
+    od_printf("Detecting Rip");
+    detect_rip();
+
+    const bool full_screen = od_control.user_rip || od_control.user_avatar || od_control.user_ansi;
+    const Interface& chosen = full_screen ? full_screen_interface : ascii_interface;
+    if (logon)
+        chosen.view();
+    else
+        chosen.menu();
+
+    end_program(1);
+}
