@@ -1,0 +1,319 @@
+// The configuration file reader: reads the kit's keywords (and hands the others to the
+// program's hook) inside od_init, before the drop file, and applies afterwards the settings
+// that must win over what the drop file and the start-up set.
+#include "door/config.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "door/doorkit.h"
+#include "kit/path.h"
+#include "kit/session.h"
+
+std::uint16_t _gt_val[3];
+std::uint8_t _gt_num_vals;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr int LINE_PIECE = 256;     // characters taken by one read of the file
+constexpr std::size_t KEYWORD_MAX = 32;
+
+// Positions in od_cfg_text.
+enum Keyword {
+    KW_NODE, KW_BBSDIR, KW_DOORDIR, KW_LOGFILENAME, KW_DISABLELOGGING, KW_SUNDAYPAGINGHOURS,
+    KW_SATURDAYPAGINGHOURS = KW_SUNDAYPAGINGHOURS + 6, KW_MAXIMUMDOORTIME, KW_SYSOPNAME,
+    KW_SYSTEMNAME, KW_SWAPPINGDISABLE, KW_SWAPPINGDIR, KW_SWAPPINGNOEMS, KW_LOCKEDBPS,
+    KW_SERIALPORT, KW_CUSTOMFILENAME, KW_CUSTOMFILELINE, KW_INACTIVITYTIMEOUT, KW_PAGEDURATION,
+    KW_CHATUSERCOLOUR, KW_CHATSYSOPCOLOUR, KW_FILELISTTITLECOLOUR, KW_FILELISTNAMECOLOUR,
+    KW_FILELISTSIZECOLOUR, KW_FILELISTDESCRIPTIONCOLOUR, KW_FILELISTOFFLINECOLOUR,
+    KW_PERSONALITY, KW_NOFOSSIL, KW_PORTADDRESS, KW_PORTIRQ, KW_RECEIVEBUFFER,
+    KW_TRANSMITBUFFER, KW_PAGEPROMPTCOLOUR, KW_LOCALMODE, KW_POPUPMENUTITLECOLOUR,
+    KW_POPUPMENUBORDERCOLOUR, KW_POPUPMENUTEXTCOLOUR, KW_POPUPMENUKEYCOLOUR,
+    KW_POPUPMENUHIGHLIGHTCOLOUR, KW_POPUPMENUHIGHKEYCOLOUR, KW_NOFIFO, KW_FIFOTRIGGERSIZE,
+};
+static_assert(KW_FIFOTRIGGERSIZE + 1 == OD_CFG_TEXT_COUNT);
+
+// The colour keywords and the fields they set.
+struct ColourSetting {
+    int keyword;
+    unsigned char od_control_t::*field;
+};
+constexpr ColourSetting colour_settings[] = {
+    {KW_CHATUSERCOLOUR, &od_control_t::od_chat_colour2},
+    {KW_CHATSYSOPCOLOUR, &od_control_t::od_chat_colour1},
+    {KW_FILELISTTITLECOLOUR, &od_control_t::od_list_title_col},
+    {KW_FILELISTNAMECOLOUR, &od_control_t::od_list_name_col},
+    {KW_FILELISTSIZECOLOUR, &od_control_t::od_list_size_col},
+    {KW_FILELISTDESCRIPTIONCOLOUR, &od_control_t::od_list_comment_col},
+    {KW_FILELISTOFFLINECOLOUR, &od_control_t::od_list_offline_col},
+    {KW_PAGEPROMPTCOLOUR, &od_control_t::od_continue_col},
+    {KW_POPUPMENUTITLECOLOUR, &od_control_t::od_menu_title_col},
+    {KW_POPUPMENUBORDERCOLOUR, &od_control_t::od_menu_border_col},
+    {KW_POPUPMENUTEXTCOLOUR, &od_control_t::od_menu_text_col},
+    {KW_POPUPMENUKEYCOLOUR, &od_control_t::od_menu_key_col},
+    {KW_POPUPMENUHIGHLIGHTCOLOUR, &od_control_t::od_menu_highlight_col},
+    {KW_POPUPMENUHIGHKEYCOLOUR, &od_control_t::od_menu_highkey_col},
+};
+
+// Settings kept aside while the file is read and applied once the start-up is done, because
+// the start-up (or the drop file) would overwrite them.
+struct Deferred {
+    bool paging_set;
+    unsigned page_start, page_end;
+    bool inactivity_set;
+    unsigned inactivity;
+    bool page_len_set;
+    unsigned char page_len;
+    bool sysop_name_set, system_name_set;
+    char forced_sysop_name[40], forced_system_name[40];
+    bool door_dir_set;
+    char door_dir[80];
+};
+Deferred deferred;
+
+int weekday_override = -1;
+int today;                      // weekday whose paging hours count, 0 Sunday
+char final_dir[256];            // what _final_dir points at once DoorDir was given
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int local_weekday() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    return local != nullptr ? local->tm_wday : 0;
+}
+
+// Opens the file as named; failing that, when the name has a directory, the bare name in the
+// current directory.
+FilePtr open_config(const char* name) {
+    FilePtr file(kit::fopen_dos(name, "r"));
+    if (file) return file;
+    const char* bare = nullptr;
+    for (const char* p = name; *p != '\0'; ++p)
+        if (*p == '\\' || *p == ':' || *p == '/') bare = p + 1;
+    if (bare != nullptr && *bare != '\0') file.reset(kit::fopen_dos(bare, "r"));
+    return file;
+}
+
+void upper_in_place(char* text) {
+    for (; *text != '\0'; ++text)
+        *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+}
+
+// A day's paging hours: two times, each hours and minutes, as minutes after midnight.
+void read_paging_hours(const char* value) {
+    const char* pos = value;
+    get_next_time(&pos);
+    deferred.page_start = _gt_val[0] * 60u + _gt_val[1];
+    get_next_time(&pos);
+    deferred.page_end = _gt_val[0] * 60u + _gt_val[1];
+    deferred.paging_set = true;
+}
+
+void read_door_dir(char* value) {
+    const std::size_t len = std::strlen(value);
+    // A drive root (X:\) and a lone backslash keep theirs.
+    if (len > 1 && value[len - 1] == '\\' && value[len - 2] != ':') value[len - 1] = '\0';
+    config_copy(deferred.door_dir, value, sizeof deferred.door_dir - 1);
+    deferred.door_dir_set = true;
+    if (kit::current_dir(final_dir, sizeof final_dir)) _final_dir = final_dir;
+}
+
+void apply_keyword(int keyword, char* value) {
+    for (const ColourSetting& colour : colour_settings) {
+        if (colour.keyword == keyword) {
+            od_control.*colour.field = od_colour_config(value);
+            return;
+        }
+    }
+    if (keyword >= KW_SUNDAYPAGINGHOURS && keyword <= KW_SATURDAYPAGINGHOURS) {
+        if (keyword - KW_SUNDAYPAGINGHOURS == today) read_paging_hours(value);
+        return;
+    }
+    switch (keyword) {
+    case KW_NODE: _node_number = get_config_unsigned(value); break;
+    case KW_BBSDIR:
+        config_copy(od_control.info_path, value, sizeof od_control.info_path - 1);
+        break;
+    case KW_DOORDIR: read_door_dir(value); break;
+    case KW_LOGFILENAME:
+        config_copy(od_control.od_logfile_name, value, sizeof od_control.od_logfile_name - 1);
+        break;
+    case KW_DISABLELOGGING: od_control.od_logfile_disable = TRUE; break;
+    case KW_MAXIMUMDOORTIME: od_control.od_maxtime = get_config_unsigned(value); break;
+    case KW_SYSOPNAME:
+        config_copy(deferred.forced_sysop_name, value, sizeof deferred.forced_sysop_name - 1);
+        deferred.sysop_name_set = true;
+        break;
+    case KW_SYSTEMNAME:
+        config_copy(deferred.forced_system_name, value, sizeof deferred.forced_system_name - 1);
+        deferred.system_name_set = true;
+        break;
+    case KW_SWAPPINGDISABLE: od_control.od_swapping_disable = TRUE; break;
+    case KW_SWAPPINGDIR:
+        config_copy(od_control.od_swapping_path, value, sizeof od_control.od_swapping_path - 1);
+        break;
+    case KW_SWAPPINGNOEMS: od_control.od_swapping_noems = TRUE; break;
+    case KW_LOCKEDBPS: _forced_bps = get_config_ulong(value); break;
+    case KW_SERIALPORT: _forced_port = static_cast<std::uint8_t>(get_config_unsigned(value)); break;
+    case KW_CUSTOMFILENAME: custom_file_name(value); break;
+    case KW_CUSTOMFILELINE: custom_file_line(value); break;
+    case KW_INACTIVITYTIMEOUT:
+        deferred.inactivity = get_config_unsigned(value);
+        if (deferred.inactivity >= 32768) deferred.inactivity = 0;
+        deferred.inactivity_set = true;
+        break;
+    case KW_PAGEDURATION:
+        deferred.page_len = static_cast<unsigned char>(get_config_unsigned(value));
+        deferred.page_len_set = true;
+        break;
+    case KW_PERSONALITY:
+        config_copy(_desired_personality, value, sizeof _desired_personality - 1);
+        break;
+    case KW_NOFOSSIL: od_control.od_no_fossil = TRUE; break;
+    case KW_PORTADDRESS: od_control.od_com_address = get_config_hex(value); break;
+    case KW_PORTIRQ: od_control.od_com_irq = static_cast<std::uint8_t>(get_config_unsigned(value)); break;
+    case KW_RECEIVEBUFFER: od_control.od_com_rx_buf = get_config_unsigned(value); break;
+    case KW_TRANSMITBUFFER: od_control.od_com_tx_buf = get_config_unsigned(value); break;
+    case KW_LOCALMODE: od_control.od_force_local = TRUE; break;
+    case KW_NOFIFO: od_control.od_com_no_fifo = TRUE; break;
+    case KW_FIFOTRIGGERSIZE:
+        od_control.od_com_fifo_trigger = static_cast<std::uint8_t>(get_config_unsigned(value));
+        break;
+    default: break;
+    }
+}
+
+// One line (or one 256-character piece of a longer line): keyword and value.
+void handle_line(char* line, void (*hook)(char*, char*)) {
+    line[std::strcspn(line, "\n\r;")] = '\0';
+    char* p = line;
+    while (is_blank(*p)) ++p;
+    if (*p == '\0') return;
+
+    char keyword[KEYWORD_MAX + 1];
+    std::size_t k = 0;
+    for (; *p != '\0' && !is_blank(*p); ++p)
+        if (k < KEYWORD_MAX) keyword[k++] = *p;
+    keyword[k] = '\0';
+    upper_in_place(keyword);
+
+    while (is_blank(*p)) ++p;
+    char* value = p;
+    char* end = value + std::strlen(value);
+    while (end > value && is_blank(end[-1])) --end;
+    *end = '\0';
+
+    for (int i = 0; i < OD_CFG_TEXT_COUNT; ++i) {
+        if (std::strcmp(keyword, od_control.od_cfg_text[i]) == 0) {
+            apply_keyword(i, value);
+            return;
+        }
+    }
+    if (hook != nullptr) hook(keyword, value);
+}
+
+void read_config_file(std::FILE* file) {
+    for (auto& entry : od_control.od_cfg_text) upper_in_place(entry);
+    for (auto& entry : od_control.od_cfg_lines) upper_in_place(entry);
+    void (*const hook)(char*, char*) = od_control.od_config_function;
+    char line[LINE_PIECE + 1];
+    while (std::fgets(line, sizeof line, file) != nullptr) handle_line(line, hook);
+}
+
+void apply_deferred() {
+    if (deferred.paging_set) {
+        od_control.od_pagestartmin = deferred.page_start;
+        od_control.od_pageendmin = deferred.page_end;
+    }
+    if (deferred.inactivity_set && deferred.inactivity != 0)
+        od_control.od_inactivity = deferred.inactivity;
+    if (deferred.sysop_name_set)
+        config_copy(od_control.sysop_name, deferred.forced_sysop_name, sizeof od_control.sysop_name - 1);
+    if (deferred.system_name_set)
+        config_copy(od_control.system_name, deferred.forced_system_name,
+                    sizeof od_control.system_name - 1);
+    if (deferred.page_len_set) od_control.od_page_len = deferred.page_len;
+    if (deferred.door_dir_set) kit::change_dir(deferred.door_dir);
+}
+
+}  // namespace
+
+std::uint16_t get_config_unsigned(const char* value) {
+    return static_cast<std::uint16_t>(get_config_ulong(value));
+}
+
+std::uint32_t get_config_ulong(const char* value) {
+    while (*value != '\0' && !is_digit(*value)) ++value;
+    std::uint32_t number = 0;
+    for (; is_digit(*value); ++value) number = number * 10u + static_cast<std::uint32_t>(*value - '0');
+    return number;
+}
+
+std::uint16_t get_config_hex(const char* value) {
+    while (*value != '\0' && !is_digit(*value)) ++value;
+    std::uint16_t number = 0;
+    for (;; ++value) {
+        const int c = std::tolower(static_cast<unsigned char>(*value));
+        unsigned digit = 0;
+        if (is_digit(static_cast<char>(c)))
+            digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else
+            break;
+        number = static_cast<std::uint16_t>(number * 16u + digit);
+    }
+    return number;
+}
+
+char is_true(const char* value) {
+    while (is_blank(*value)) ++value;
+    return *value != '\0' && std::strchr("1GTYgty", *value) != nullptr ? TRUE : FALSE;
+}
+
+void get_next_time(const char** pos) {
+    const char* p = *pos;
+    _gt_val[0] = _gt_val[1] = _gt_val[2] = 0;
+    _gt_num_vals = 0;
+    while (is_blank(*p)) ++p;
+    while (_gt_num_vals < 3 && is_digit(*p)) {
+        std::uint16_t number = 0;
+        for (; is_digit(*p); ++p) number = static_cast<std::uint16_t>(number * 10u + static_cast<unsigned>(*p - '0'));
+        _gt_val[_gt_num_vals++] = number;
+        if (*p != ':' && *p != '.' && *p != ',') break;
+        ++p;
+    }
+    *pos = p;
+}
+
+void config_set_weekday(int weekday) { weekday_override = weekday; }
+
+void option_config() {
+    _is_callback = TRUE;
+    deferred = Deferred{};
+    today = weekday_override >= 0 ? weekday_override % 7 : local_weekday();
+
+    const char* name = od_control.od_config_filename != nullptr ? od_control.od_config_filename
+                                                                 : "door.cfg";
+    if (FilePtr file = open_config(name))
+        read_config_file(file.get());
+    else
+        od_control.od_error = ERR_FILEOPEN;
+    custom_file_close();
+
+    _is_callback = FALSE;
+    _called_from_config = TRUE;
+    od_init();
+    _called_from_config = FALSE;
+    apply_deferred();
+}

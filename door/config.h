@@ -1,0 +1,40 @@
+// The configuration file reader and its value readers, and the custom drop-file lines it hands
+// on: option_config is installed as od_config_file and runs inside od_init.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Reads od_config_filename ("door.cfg" when none is set), finishes the start-up through od_init
+// and then applies the settings that must win over the drop file.
+void option_config();
+
+// Value readers over the value of a configuration line.
+std::uint16_t get_config_unsigned(const char* value);  // first decimal number, low 16 bits
+std::uint32_t get_config_ulong(const char* value);     // first decimal number, 32 bits
+std::uint16_t get_config_hex(const char* value);       // hex, starting at the first decimal digit
+char is_true(const char* value);                       // 1, G, T or Y (any case) first: TRUE
+
+// Up to three numbers separated by ':', '.' or ',' from *pos on; moves *pos behind them.
+void get_next_time(const char** pos);
+extern std::uint16_t _gt_val[3];
+extern std::uint8_t _gt_num_vals;
+
+// The weekday (0 Sunday to 6 Saturday) whose paging hours count; -1 (the default) takes it
+// from the local date when the file is read.
+void config_set_weekday(int weekday);
+
+// The custom drop file described by the configuration (CustomFileName, CustomFileLine).
+void custom_file_name(const char* value);
+void custom_file_line(const char* value);
+void custom_file_close();
+bool custom_file_open();
+// Lower case, then upper case at the start and after each space; a trailing line feed dropped.
+void toname(char* name);
+
+// Copies at most max_chars characters of src and terminates dst (which holds max_chars + 1).
+inline void config_copy(char* dst, const char* src, std::size_t max_chars) {
+    std::size_t n = 0;
+    for (; n < max_chars && src[n] != '\0'; ++n) dst[n] = src[n];
+    dst[n] = '\0';
+}
