@@ -1,0 +1,571 @@
+// The local screen's interpreter of ANSI and AVATAR codes: a byte-at-a-time state machine whose
+// state survives between calls, so a sequence may arrive split over several writes.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "door/doorkit.h"
+#include "kit/screen.h"
+#include "kit/screen_ops.h"
+
+namespace {
+
+namespace scr = kit::scr;
+
+enum class St {
+    ground,
+    esc,         // after ESC
+    esc_inter,   // ESC and intermediate bytes, waiting for the final
+    csi,         // parameters
+    csi_inter,   // intermediate bytes, waiting for the final
+    music,       // an ANSI music string, skipped through ^N
+    av_cmd,      // after ^V
+    av_args,     // collecting the arguments of a ^V command
+    av_repeat,   // ^Y: the character, then the count
+    av_pat_len,  // ^V^Y: the pattern length
+    av_pattern,  // ^V^Y: the pattern bytes, then the count
+    rip_start,   // a possible RIP command line: '!', ^A or ^B held back, '|' expected
+    rip_line,    // inside a RIP command line, drawn as nothing
+    rip_escape,  // after a backslash in a RIP command line
+    rip_eol,     // after the CR that ended a RIP line: one LF belongs to it
+};
+
+constexpr int kMaxParams = 16;
+constexpr int kParamCap = 9999;
+constexpr int kMissing = -1;
+constexpr int kMaxPatternDepth = 2;  // a pattern may hold one more pattern, no deeper
+
+struct Parser {
+    St state = St::ground;
+    // CSI
+    std::array<int, kMaxParams> params{};
+    int nparams = 0;
+    char marker = 0;    // private marker: '?', '=', '<', '>'
+    bool bad = false;   // parameter bytes out of place: the sequence is dropped
+    // AVATAR
+    unsigned char cmd = 0;
+    std::array<unsigned char, 5> args{};
+    int argc = 0;
+    int got = 0;
+    std::array<unsigned char, 256> pattern{};
+    int pattern_len = 0;
+    int depth = 0;      // nesting of ^V^Y expansions being run
+    bool insert = false;
+    // ANSI
+    bool reverse = false;
+    bool saved = false;
+    int saved_col = 1;
+    int saved_row = 1;
+    // RIP
+    bool line_start = true;
+    unsigned char held = 0;  // the byte that may have started a RIP line
+};
+
+Parser p;
+
+void feed(unsigned char b);
+void feed_block(const unsigned char* s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) feed(s[i]);
+}
+
+bool avatar_mode() { return od_control.user_avatar != 0; }
+bool rip_mode() { return od_control.user_rip != 0; }
+
+// ANSI orders the colour bits red-green-blue the other way round; the table is its own inverse.
+constexpr std::array<int, 8> kAnsiToPc{0, 4, 2, 6, 1, 5, 3, 7};
+
+int swap_colours(int a) { return ((a & 7) << 4) | ((a >> 4) & 7) | (a & 0x88); }
+
+// ---- plain bytes ----------------------------------------------------------------------------
+
+void draw(unsigned char b) {
+    scr::put_glyph(b, p.insert);
+    p.line_start = false;
+}
+
+void tab() {
+    const int next = ((scr::col() - 1) / 8 + 1) * 8 + 1;
+    scr::move_to(std::min(next, SCREEN_COLS), scr::row());
+}
+
+void clear_ansi() { phys_clrscr(); }  // current attribute kept
+
+void clear_avatar() {
+    scr::set_attr(3);
+    p.reverse = false;
+    p.insert = false;
+    phys_clrscr();
+}
+
+// Control bytes that act; every other byte below 0x20 (and 0x7F) is drawn as its glyph.
+void control(unsigned char b) {
+    switch (b) {
+    case 0x00: break;
+    case 0x07: scr::bell(); break;
+    case 0x08: scr::backspace(); break;
+    case 0x09: tab(); break;
+    case 0x0A: scr::line_feed(); p.line_start = true; return;
+    case 0x0C: avatar_mode() ? clear_avatar() : clear_ansi(); break;
+    case 0x0D: scr::carriage_return(); p.line_start = true; return;
+    default: draw(b); return;
+    }
+    p.line_start = false;
+}
+
+// ---- ANSI -----------------------------------------------------------------------------------
+
+int param(int i, int def) {
+    const int v = i < p.nparams ? p.params[static_cast<std::size_t>(i)] : kMissing;
+    return v == kMissing ? def : v;
+}
+int count(int i) { return std::max(param(i, 1), 1); }
+
+void save_cursor() {
+    p.saved = true;
+    p.saved_col = scr::col();
+    p.saved_row = scr::row();
+}
+void restore_cursor() {
+    if (p.saved) scr::move_to(p.saved_col, p.saved_row);
+}
+
+void full_reset() {
+    scr::set_attr(7);
+    p.reverse = false;
+    p.insert = false;
+    p.saved = false;
+    scr::set_wrap(true);
+    scr::set_cursor_visible(true);
+    phys_clrscr();
+}
+
+void csi_up() { scr::move_to(scr::col(), scr::row() - count(0)); }
+void csi_down() { scr::move_to(scr::col(), scr::row() + count(0)); }
+void csi_right() { scr::move_to(scr::col() + count(0), scr::row()); }
+void csi_left() { scr::move_to(scr::col() - count(0), scr::row()); }
+void csi_next_line() { scr::move_to(1, scr::row() + count(0)); }
+void csi_prev_line() { scr::move_to(1, scr::row() - count(0)); }
+void csi_column() { scr::move_to(count(0), scr::row()); }
+void csi_position() { scr::move_to(count(1), count(0)); }
+
+void csi_erase_display() {
+    const int c = scr::col(), r = scr::row(), a = scr::attr();
+    switch (param(0, 0)) {
+    case 0:
+        scr::fill(c, r, SCREEN_COLS, r, ' ', a);
+        scr::fill(1, r + 1, SCREEN_COLS, SCREEN_TEXT_ROWS, ' ', a);
+        break;
+    case 1:
+        scr::fill(1, 1, SCREEN_COLS, r - 1, ' ', a);
+        scr::fill(1, r, c, r, ' ', a);
+        break;
+    case 2: phys_clrscr(); break;  // BBS terminals home the cursor as well
+    default: break;
+    }
+}
+
+void csi_erase_line() {
+    const int c = scr::col(), r = scr::row(), a = scr::attr();
+    switch (param(0, 0)) {
+    case 0: scr::fill(c, r, SCREEN_COLS, r, ' ', a); break;
+    case 1: scr::fill(1, r, c, r, ' ', a); break;
+    case 2: scr::fill(1, r, SCREEN_COLS, r, ' ', a); break;
+    default: break;
+    }
+}
+
+void csi_sgr() {
+    int a = p.reverse ? swap_colours(scr::attr()) : scr::attr();
+    bool rev = p.reverse;
+    const int n = std::max(p.nparams, 1);
+    for (int i = 0; i < n; ++i) {
+        const int v = param(i, 0);
+        if (v >= 30 && v <= 37) {
+            a = (a & ~7) | kAnsiToPc[static_cast<std::size_t>(v - 30)];
+        } else if (v >= 40 && v <= 47) {
+            a = (a & ~0x70) | (kAnsiToPc[static_cast<std::size_t>(v - 40)] << 4);
+        } else if (v >= 90 && v <= 97) {
+            a = (a & ~7) | kAnsiToPc[static_cast<std::size_t>(v - 90)] | 8;
+        } else if (v >= 100 && v <= 107) {
+            a = (a & ~0x70) | (kAnsiToPc[static_cast<std::size_t>(v - 100)] << 4) | 0x80;
+        } else if (v == 38 || v == 48) {
+            // 256 and true colours have no place in a PC attribute: skip their arguments.
+            const int sel = param(i + 1, 0);
+            i += sel == 5 ? 2 : sel == 2 ? 4 : 1;
+        } else {
+            switch (v) {
+            case 0: a = 7; rev = false; break;
+            case 1: a |= 8; break;
+            case 2: case 22: a &= ~8; break;
+            case 5: case 6: a |= 0x80; break;
+            case 25: a &= ~0x80; break;
+            case 7: rev = true; break;
+            case 27: rev = false; break;
+            case 8: a = (a & 0x70) | ((a >> 4) & 7); break;
+            case 39: a = (a & ~7) | 7; break;
+            case 49: a &= ~0x70; break;
+            default: break;  // underline and the rest have no meaning here
+            }
+        }
+    }
+    p.reverse = rev;
+    scr::set_attr(rev ? swap_colours(a) : a);
+}
+
+void csi_mode(bool on) {
+    if (p.marker != '?' && p.marker != '=') return;
+    for (int i = 0; i < std::max(p.nparams, 1); ++i) {
+        const int v = param(i, 0);
+        if (v == 7) scr::set_wrap(on);
+        if (v == 25 && p.marker == '?') scr::set_cursor_visible(on);
+    }
+}
+
+void csi_set_mode() { csi_mode(true); }
+void csi_reset_mode() { csi_mode(false); }
+void csi_save() { save_cursor(); }
+void csi_restore() { restore_cursor(); }
+void csi_insert_lines() {
+    scr::scroll(1, scr::row(), SCREEN_COLS, SCREEN_TEXT_ROWS, -count(0), scr::attr());
+}
+void csi_delete_lines() {
+    scr::scroll(1, scr::row(), SCREEN_COLS, SCREEN_TEXT_ROWS, count(0), scr::attr());
+}
+void csi_insert_chars() { scr::insert_blanks(count(0), scr::attr()); }
+void csi_delete_chars() { scr::delete_chars(count(0), scr::attr()); }
+void csi_erase_chars() {
+    scr::fill(scr::col(), scr::row(), scr::col() + count(0) - 1, scr::row(), ' ', scr::attr());
+}
+void csi_scroll_up() { scr::scroll(1, 1, SCREEN_COLS, SCREEN_TEXT_ROWS, count(0), scr::attr()); }
+void csi_scroll_down() {
+    scr::scroll(1, 1, SCREEN_COLS, SCREEN_TEXT_ROWS, -count(0), scr::attr());
+}
+
+struct CsiCommand {
+    char final;
+    bool with_marker;  // also taken with a private marker
+    void (*run)();
+};
+
+// Sequences the screen acts on; other legal sequences (device status, attributes report,
+// DOS video modes) are dropped without drawing anything.
+constexpr CsiCommand kCsi[] = {
+    {'A', false, csi_up},          {'B', false, csi_down},
+    {'C', false, csi_right},       {'D', false, csi_left},
+    {'E', false, csi_next_line},   {'F', false, csi_prev_line},
+    {'G', false, csi_column},      {'H', false, csi_position},
+    {'f', false, csi_position},    {'J', false, csi_erase_display},
+    {'K', false, csi_erase_line},  {'m', false, csi_sgr},
+    {'s', false, csi_save},        {'u', false, csi_restore},
+    {'h', true, csi_set_mode},     {'l', true, csi_reset_mode},
+    {'L', false, csi_insert_lines}, {'M', false, csi_delete_lines},
+    {'@', false, csi_insert_chars}, {'P', false, csi_delete_chars},
+    {'X', false, csi_erase_chars}, {'S', false, csi_scroll_up},
+    {'T', false, csi_scroll_down},
+};
+
+void csi_dispatch(unsigned char final) {
+    if (p.bad) return;
+    if ((final == '|' || final == 'N') && !p.marker) {
+        p.state = St::music;
+        return;
+    }
+    for (const CsiCommand& c : kCsi)
+        if (c.final == final && (c.with_marker || !p.marker)) {
+            c.run();
+            return;
+        }
+}
+
+void esc_dispatch(unsigned char final) {
+    switch (final) {
+    case '7': save_cursor(); break;
+    case '8': restore_cursor(); break;
+    case 'D': scr::line_feed(); break;
+    case 'E': scr::carriage_return(); scr::line_feed(); break;
+    case 'M': scr::reverse_index(); break;
+    case 'c': full_reset(); break;
+    default: break;
+    }
+}
+
+bool music_byte(unsigned char b) {
+    if (b >= '0' && b <= '9') return true;
+    switch (b | 0x20) {
+    case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'g':
+    case 'l': case 'm': case 'n': case 'o': case 'p': case 's': case 't':
+        return true;
+    default: break;
+    }
+    return b == '.' || b == '-' || b == '+' || b == '#' || b == '<' || b == '>' || b == ' ';
+}
+
+// ---- AVATAR ---------------------------------------------------------------------------------
+
+void av_attr() { scr::set_attr(p.args[0]); p.reverse = false; }
+void av_blink() { scr::set_attr(scr::attr() | 0x80); }
+void av_up() { scr::move_to(scr::col(), scr::row() - 1); }
+void av_down() { scr::move_to(scr::col(), scr::row() + 1); }
+void av_left() { scr::move_to(scr::col() - 1, scr::row()); }
+void av_right() { scr::move_to(scr::col() + 1, scr::row()); }
+void av_clear_eol() { scr::fill(scr::col(), scr::row(), SCREEN_COLS, scr::row(), ' ', scr::attr()); }
+void av_goto() { scr::move_to(p.args[1], p.args[0]); }  // row first; 0 and overflow clamp
+void av_insert_on() { p.insert = true; }
+
+void av_scroll(int sign) {
+    // A count of 0 blanks the rectangle, as the PC video service this copies does.
+    const int n = p.args[0] ? p.args[0] : SCREEN_ROWS;
+    scr::scroll(p.args[2], p.args[1], p.args[4], p.args[3], sign * n, scr::attr());
+}
+void av_scroll_up() { av_scroll(1); }
+void av_scroll_down() { av_scroll(-1); }
+
+void av_area(unsigned char ch, int rows, int cols) {
+    scr::set_attr(p.args[0]);
+    p.reverse = false;
+    if (rows > 0 && cols > 0)
+        scr::fill(scr::col(), scr::row(), scr::col() + cols - 1, scr::row() + rows - 1, ch,
+                  p.args[0]);
+}
+void av_clear_area() { av_area(' ', p.args[1], p.args[2]); }
+void av_init_area() { av_area(p.args[1], p.args[2], p.args[3]); }
+void av_delete_char() { scr::delete_chars(1, scr::attr()); }
+
+struct AvCommand {
+    unsigned char code;
+    int argc;
+    void (*run)();
+};
+
+constexpr AvCommand kAvatar[] = {
+    {0x01, 1, av_attr},       {0x02, 0, av_blink},       {0x03, 0, av_up},
+    {0x04, 0, av_down},       {0x05, 0, av_left},        {0x06, 0, av_right},
+    {0x07, 0, av_clear_eol},  {0x08, 2, av_goto},        {0x09, 0, av_insert_on},
+    {0x0A, 5, av_scroll_up},  {0x0B, 5, av_scroll_down}, {0x0C, 3, av_clear_area},
+    {0x0D, 4, av_init_area},  {0x0E, 0, av_delete_char},
+};
+
+const AvCommand* av_find(unsigned char code) {
+    for (const AvCommand& c : kAvatar)
+        if (c.code == code) return &c;
+    return nullptr;
+}
+
+void av_run(const AvCommand& c) {
+    p.state = St::ground;
+    p.insert = false;  // every command but ^V^Y ends insert mode; ^V^I sets it again
+    c.run();
+}
+
+void av_repeat(unsigned char ch, int n) {
+    // ^Y repeats the layout controls; every other byte, the command bytes too, is a glyph.
+    const bool ctl = ch == 0x07 || ch == 0x08 || ch == 0x09 || ch == 0x0A || ch == 0x0D;
+    for (int i = 0; i < n; ++i) ctl ? control(ch) : draw(ch);
+}
+
+void av_run_pattern(int times) {
+    if (p.depth >= kMaxPatternDepth) return;  // keeps a crafted file from running for ages
+    std::array<unsigned char, 256> copy{};
+    const int len = p.pattern_len;
+    std::memcpy(copy.data(), p.pattern.data(), static_cast<std::size_t>(len));
+    ++p.depth;
+    for (int i = 0; i < times; ++i) feed_block(copy.data(), static_cast<std::size_t>(len));
+    --p.depth;
+}
+
+// ---- RIP ------------------------------------------------------------------------------------
+
+bool rip_starter(unsigned char b) {
+    return (b == '!' && p.line_start) || b == 0x01 || b == 0x02;
+}
+
+// ---- the machine ----------------------------------------------------------------------------
+
+void start_csi() {
+    p.state = St::csi;
+    p.nparams = 0;
+    p.params.fill(kMissing);
+    p.marker = 0;
+    p.bad = false;
+}
+
+void csi_byte(unsigned char b) {
+    if (b >= '0' && b <= '9') {
+        if (p.nparams == 0) p.nparams = 1;
+        int& v = p.params[static_cast<std::size_t>(p.nparams - 1)];
+        v = std::min((v == kMissing ? 0 : v) * 10 + (b - '0'), kParamCap);
+    } else if (b == ';') {
+        if (p.nparams == 0) p.nparams = 1;
+        if (p.nparams < kMaxParams) ++p.nparams;
+    } else if (b >= 0x3C && b <= 0x3F && p.nparams == 0 && !p.marker) {
+        p.marker = static_cast<char>(b);
+    } else {
+        p.bad = true;  // ':' or a marker in the middle
+    }
+}
+
+void ground(unsigned char b) {
+    if (b == 0x1B) {
+        p.state = St::esc;
+        p.line_start = false;
+    } else if (avatar_mode() && b == 0x16) {
+        p.state = St::av_cmd;
+        p.line_start = false;
+    } else if (avatar_mode() && b == 0x19) {
+        p.state = St::av_repeat;
+        p.got = 0;
+        p.line_start = false;
+    } else if (rip_mode() && rip_starter(b)) {
+        p.state = St::rip_start;
+        p.held = b;
+    } else if (b < 0x20) {
+        control(b);
+    } else {
+        draw(b);
+    }
+}
+
+// Returns false when b ended the state without being used: it is then taken afresh.
+bool step(unsigned char b) {
+    switch (p.state) {
+    case St::ground: ground(b); return true;
+    case St::esc:
+        if (b == '[') {
+            start_csi();
+        } else if (b >= 0x20 && b <= 0x2F) {
+            p.state = St::esc_inter;
+        } else if (b >= 0x30 && b <= 0x7E) {
+            p.state = St::ground;
+            esc_dispatch(b);
+        } else {
+            p.state = St::ground;
+            return false;
+        }
+        return true;
+    case St::esc_inter:
+        if (b >= 0x20 && b <= 0x2F) return true;
+        p.state = St::ground;
+        return b >= 0x30 && b <= 0x7E;
+    case St::csi:
+        if (b == '!') {
+            // The RIP query and its kin end here: nothing to draw, the next byte is fresh.
+            p.state = St::ground;
+        } else if (b >= 0x30 && b <= 0x3F) {
+            csi_byte(b);
+        } else if (b >= 0x20 && b <= 0x2F) {
+            p.state = St::csi_inter;
+        } else if (b >= 0x40 && b <= 0x7E) {
+            p.state = St::ground;
+            csi_dispatch(b);
+        } else {
+            p.state = St::ground;
+            return false;
+        }
+        return true;
+    case St::csi_inter:
+        if (b >= 0x20 && b <= 0x2F) return true;
+        p.state = St::ground;
+        return b >= 0x40 && b <= 0x7E;  // no command of ours has intermediates: dropped
+    case St::music:
+        if (b == 0x0E) {
+            p.state = St::ground;
+            return true;
+        }
+        if (music_byte(b)) return true;
+        p.state = St::ground;
+        return false;
+    case St::av_cmd:
+        if (b == 0x19) {
+            p.state = St::av_pat_len;
+        } else if (const AvCommand* c = av_find(b)) {
+            p.cmd = b;
+            p.argc = c->argc;
+            p.got = 0;
+            if (c->argc == 0)
+                av_run(*c);
+            else
+                p.state = St::av_args;
+        } else {
+            p.state = St::ground;  // an extension we do not know: it and its byte are dropped
+        }
+        return true;
+    case St::av_args:
+        p.args[static_cast<std::size_t>(p.got++)] = b;
+        if (p.got == p.argc) av_run(*av_find(p.cmd));
+        return true;
+    case St::av_repeat:
+        if (p.got == 0) {
+            p.args[0] = b;
+            p.got = 1;
+        } else {
+            p.state = St::ground;
+            av_repeat(p.args[0], b);
+        }
+        return true;
+    case St::av_pat_len:
+        p.pattern_len = b;
+        p.got = 0;
+        p.state = St::av_pattern;
+        return true;
+    case St::av_pattern:
+        if (p.got < p.pattern_len) {
+            p.pattern[static_cast<std::size_t>(p.got++)] = b;
+        } else {
+            p.state = St::ground;
+            av_run_pattern(b);
+        }
+        return true;
+    case St::rip_start:
+        p.state = St::ground;
+        if (b == '|') {
+            p.state = St::rip_line;
+            p.held = 0;
+            return true;
+        }
+        draw(p.held);  // not a RIP command after all: the held byte is text
+        return false;
+    case St::rip_line:
+        if (b == '\\') {
+            p.state = St::rip_escape;
+        } else if (b == 0x0D || b == 0x0A) {
+            p.state = b == 0x0D ? St::rip_eol : St::ground;
+            p.line_start = true;
+        }
+        return true;
+    case St::rip_escape:
+        // "\!", "\|", "\\" are text; a backslash before the line end continues the command.
+        p.state = b == 0x0D ? St::rip_eol : St::rip_line;
+        if (b == 0x0D) p.held = '\\';
+        return true;
+    case St::rip_eol:
+        if (p.held == '\\') {
+            p.held = 0;
+            p.state = St::rip_line;
+            return b == 0x0A;
+        }
+        p.state = St::ground;
+        return b == 0x0A;
+    }
+    return true;
+}
+
+void feed(unsigned char b) {
+    while (!step(b)) {
+    }
+}
+
+}  // namespace
+
+void phys_emu(const char* s, std::size_t n) {
+    if (s) feed_block(reinterpret_cast<const unsigned char*>(s), n);
+}
+
+void phys_emu_reset() {
+    p.state = St::ground;
+    p.insert = false;
+    p.reverse = false;
+    p.line_start = true;
+    p.held = 0;
+    p.depth = 0;
+    scr::set_attr(7);
+}
