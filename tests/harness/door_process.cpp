@@ -1,0 +1,574 @@
+// End-to-end harness: the door as a child process on a pty, pipes or a loopback socket, with the
+// caller's side held here. Everything waits in poll with a deadline; nothing spins or hangs.
+#include "tests/harness/door_process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace harness {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+int ms_left(clock_type::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+void close_fd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+bool write_all(int fd, const char* p, std::size_t n, bool is_socket) {
+    while (n > 0) {
+        ssize_t w = is_socket ? ::send(fd, p, n, MSG_NOSIGNAL) : ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EAGAIN) {
+            pollfd pfd{fd, POLLOUT, 0};
+            if (::poll(&pfd, 1, 5000) <= 0) return false;
+            continue;
+        }
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool remove_tree(const std::string& path) {
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return ::unlink(path.c_str()) == 0;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string sub = path + "/" + name;
+        struct stat st {};
+        if (::lstat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::chmod(sub.c_str(), 0700);  // a test may have made it read-only
+            remove_tree(sub);
+        } else {
+            ::unlink(sub.c_str());
+        }
+    }
+    ::closedir(d);
+    return ::rmdir(path.c_str()) == 0;
+}
+
+// The three ends of a loopback TCP connection: ours and the door's. The listener is closed
+// before returning, so the port is free again.
+bool socket_pair_tcp(int& ours, int& theirs, std::string& error) {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        error = std::string("listen: ") + std::strerror(errno);
+        ::close(listener);
+        return false;
+    }
+    ours = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (ours < 0 || ::connect(ours, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        error = std::string("connect: ") + std::strerror(errno);
+        ::close(listener);
+        if (ours >= 0) ::close(ours);
+        ours = -1;
+        return false;
+    }
+    theirs = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    if (theirs < 0) {
+        error = std::string("accept: ") + std::strerror(errno);
+        close_fd(ours);
+        return false;
+    }
+    return true;
+}
+
+// Puts fd at number target in the child, without close-on-exec. Only async-signal-safe calls.
+void child_place(int fd, int target) {
+    if (fd == target) {
+        int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0) ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+    } else {
+        ::dup2(fd, target);
+    }
+}
+
+[[noreturn]] void child_fail(const char* what) {
+    // Only write(2) is safe here; the message reaches the test through stderr or the line.
+    ::write(2, what, std::strlen(what));
+    ::write(2, "\n", 1);
+    ::_exit(127);
+}
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+}  // namespace
+
+// ---- temp directories and fixtures ----
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quipwall-e2e-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data())) path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+    if (!path_.empty()) {
+        ::chmod(path_.c_str(), 0700);
+        remove_tree(path_);
+    }
+}
+
+std::string TempDir::file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+bool copy_file(const std::string& from, const std::string& to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = out >= 0;
+    char buf[8192];
+    while (ok) {
+        ssize_t r = ::read(in, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            ok = r == 0;
+            break;
+        }
+        ok = write_all(out, buf, static_cast<std::size_t>(r), false);
+    }
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0) ok = false;
+    return ok;
+}
+
+bool TempDir::copy_from(const std::string& fixture_dir) const {
+    DIR* d = ::opendir(fixture_dir.c_str());
+    if (!d) return false;
+    bool ok = true;
+    while (dirent* e = ::readdir(d)) {
+        std::string src = fixture_dir + "/" + e->d_name;
+        struct stat st {};
+        if (::stat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        ok = copy_file(src, file(e->d_name)) && ok;
+    }
+    ::closedir(d);
+    return ok;
+}
+
+bool TempDir::write(std::string_view name, std::string_view content) const {
+    int fd = ::open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, content.data(), content.size(), false);
+    return ::close(fd) == 0 && ok;
+}
+
+bool TempDir::read(std::string_view name, std::string& content) const {
+    content.clear();
+    int fd = ::open(file(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[8192];
+    ssize_t r;
+    while ((r = ::read(fd, buf, sizeof buf)) > 0) content.append(buf, static_cast<std::size_t>(r));
+    ::close(fd);
+    return r == 0;
+}
+
+std::string door_sys(const Caller& c) {
+    const std::string n = std::to_string(c.node);
+    return crlf_lines({
+        "COM1:", "38400", "8", n, "38400", "Y", "N", "Y", "Y",
+        c.name, c.location, "802-555-0142", "802-555-0199", "XXXXXX",
+        std::to_string(c.security), "214", "03/14/24", std::to_string(c.minutes * 60),
+        std::to_string(c.minutes), c.ansi ? "GR" : "NG", "24", "N", "1,2,3", "1", "12/31/25",
+        "57", "Z", "12", "48", "0", "2048", "07/21/71", "C:\\BBS\\MAIN", "C:\\BBS\\GEN",
+        "Arlo Pennick", c.handle, "04:00", "Y", "N", "Y", "7", "0", "03/10/24", "19:42",
+        "21:05", "9999", "0", "310", "1544", "Likes word games", "31", "89",
+    });
+}
+
+std::string door32_sys(const Caller& c, int fd) {
+    return crlf_lines({
+        "2", std::to_string(fd), "38400", "HarborBBS 2.1", "57", c.name, c.handle,
+        std::to_string(c.security), std::to_string(c.minutes), c.ansi ? "1" : "0",
+        std::to_string(c.node),
+    });
+}
+
+// ---- the door process ----
+
+DoorProcess::DoorProcess() {
+    // A caller that writes to a door which has gone must see an error, not die of SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+DoorProcess::~DoorProcess() {
+    if (pid_ > 0 && !exited_) kill_now();
+    if (in_fd_ == out_fd_) in_fd_ = -1;
+    close_fd(in_fd_);
+    close_fd(out_fd_);
+    close_fd(err_fd_);
+    close_fd(aux_fd_);
+    close_fd(pidfd_);
+}
+
+bool DoorProcess::start(const DoorOptions& o) {
+    if (pid_ > 0) {
+        error_ = "already started";
+        return false;
+    }
+    kind_ = o.line;
+    std::string program = o.program;
+#ifdef QUIPWALL_BIN
+    if (program.empty()) program = QUIPWALL_BIN;
+#endif
+    if (program.empty()) {
+        error_ = "no program";
+        return false;
+    }
+
+    // The door's ends, placed at 0, 1, 2 (and socket_fd) in the child.
+    int child_in = -1, child_out = -1, child_err = -1, child_sock = -1;
+    auto fail = [&](const std::string& what) {
+        error_ = what + ": " + std::strerror(errno);
+        for (int* fd : {&child_in, &child_out, &child_err, &child_sock}) close_fd(*fd);
+        return false;
+    };
+
+    if (kind_ == LineKind::pty) {
+        int master = ::open("/dev/ptmx", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0) return fail("ptmx");
+        char name[128];
+        if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+            ::ptsname_r(master, name, sizeof name) != 0) {
+            ::close(master);
+            return fail("pty");
+        }
+        int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave < 0) {
+            ::close(master);
+            return fail("pty slave");
+        }
+        winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(o.rows);
+        ws.ws_col = static_cast<unsigned short>(o.cols);
+        ::ioctl(slave, TIOCSWINSZ, &ws);
+        in_fd_ = out_fd_ = master;
+        same_in_out_ = true;
+        child_in = slave;
+    } else {
+        int p[2];
+        if (kind_ == LineKind::pipes) {
+            if (::pipe2(p, O_CLOEXEC) != 0) return fail("pipe");
+            child_in = p[0];
+            in_fd_ = p[1];
+            if (::pipe2(p, O_CLOEXEC) != 0) return fail("pipe");
+            out_fd_ = p[0];
+            child_out = p[1];
+        } else {
+            int ours = -1, theirs = -1;
+            if (!socket_pair_tcp(ours, theirs, error_)) return false;
+            in_fd_ = out_fd_ = ours;
+            same_in_out_ = true;
+            child_sock = theirs;
+            child_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (::pipe2(p, O_CLOEXEC) != 0) return fail("pipe");
+            aux_fd_ = p[0];
+            child_out = p[1];
+        }
+        if (::pipe2(p, O_CLOEXEC) != 0) return fail("pipe");
+        err_fd_ = p[0];
+        child_err = p[1];
+    }
+    for (int fd : {in_fd_, out_fd_, err_fd_, aux_fd_})
+        if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+
+    // Everything the child needs is built before fork: after it only async-signal-safe calls.
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e; ++e) {
+        std::string_view s = *e;
+        bool replaced = false;
+        for (const auto& [k, v] : o.env)
+            if (s.size() > k.size() && s.substr(0, k.size()) == k && s[k.size()] == '=')
+                replaced = true;
+        if (!replaced) env_strings.emplace_back(s);
+    }
+    for (const auto& [k, v] : o.env) env_strings.push_back(k + "=" + v);
+    std::vector<char*> envp, argv;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arg_strings{program};
+    arg_strings.insert(arg_strings.end(), o.args.begin(), o.args.end());
+    for (auto& s : arg_strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const bool pty = kind_ == LineKind::pty;
+    const int sock_target = o.socket_fd;
+
+    pid_t pid = ::fork();
+    if (pid < 0) return fail("fork");
+    if (pid == 0) {
+        ::setsid();
+        if (pty && ::ioctl(child_in, TIOCSCTTY, 0) != 0) child_fail("TIOCSCTTY failed");
+        if (!o.workdir.empty() && ::chdir(o.workdir.c_str()) != 0) child_fail("chdir failed");
+        // The socket first: its number may be one of 0-2's current holders.
+        int sock = child_sock;
+        if (sock >= 0 && sock <= 2) sock = ::fcntl(sock, F_DUPFD_CLOEXEC, 10);
+        int in = child_in, out = pty ? child_in : child_out, err = pty ? child_in : child_err;
+        if (in <= 2) in = ::fcntl(in, F_DUPFD_CLOEXEC, 10);
+        if (out <= 2) out = ::fcntl(out, F_DUPFD_CLOEXEC, 10);
+        if (err <= 2) err = ::fcntl(err, F_DUPFD_CLOEXEC, 10);
+        child_place(in, 0);
+        child_place(out, 1);
+        child_place(err, 2);
+        if (sock >= 0) child_place(sock, sock_target);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int s : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGCHLD}) ::signal(s, SIG_DFL);
+        ::execve(argv[0], argv.data(), envp.data());
+        child_fail("exec failed");
+    }
+    pid_ = pid;
+    for (int* fd : {&child_in, &child_out, &child_err, &child_sock}) close_fd(*fd);
+#ifdef SYS_pidfd_open
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd_ >= 0) ::fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
+#endif
+    return true;
+}
+
+bool DoorProcess::send(std::string_view keys) {
+    if (in_fd_ < 0) return false;
+    return write_all(in_fd_, keys.data(), keys.size(), kind_ == LineKind::socket);
+}
+
+void DoorProcess::add_line_bytes(const char* p, std::size_t n) {
+    raw_.append(p, n);
+    if (kind_ != LineKind::socket) {
+        log_.append(p, n);
+        return;
+    }
+    // Telnet: IAC IAC is a data 0xFF; IAC WILL/WONT/DO/DONT x, IAC SB ... IAC SE and other
+    // IAC commands are not data.
+    enum { data, iac, option, sub, sub_iac };
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        switch (telnet_state_) {
+        case data:
+            if (c == 0xFF) telnet_state_ = iac;
+            else log_.push_back(static_cast<char>(c));
+            break;
+        case iac:
+            if (c == 0xFF) { log_.push_back(static_cast<char>(c)); telnet_state_ = data; }
+            else if (c >= 251 && c <= 254) telnet_state_ = option;
+            else if (c == 250) telnet_state_ = sub;
+            else telnet_state_ = data;
+            break;
+        case option: telnet_state_ = data; break;
+        case sub: if (c == 0xFF) telnet_state_ = sub_iac; break;
+        case sub_iac: telnet_state_ = c == 240 ? data : sub; break;
+        }
+    }
+}
+
+bool DoorProcess::pump(int timeout_ms) {
+    pollfd fds[5];
+    int* owners[5];
+    int n = 0;
+    for (int* fd : {&out_fd_, &err_fd_, &aux_fd_}) {
+        if (*fd < 0) continue;
+        fds[n] = {*fd, POLLIN, 0};
+        owners[n++] = fd;
+    }
+    int pid_slot = -1;
+    if (pidfd_ >= 0 && !exited_) {
+        pid_slot = n;
+        fds[n++] = {pidfd_, POLLIN, 0};
+    }
+    if (n == 0) return false;
+    // Without a pidfd the exit is noticed by polling waitpid at short intervals.
+    int wait_ms = (pidfd_ < 0 && !exited_ && timeout_ms > 20) ? 20 : timeout_ms;
+    int r = ::poll(fds, static_cast<nfds_t>(n), wait_ms);
+    if (r < 0 && errno != EINTR) return false;
+    for (int i = 0; r > 0 && i < n; ++i) {
+        if (i == pid_slot || fds[i].revents == 0) continue;
+        int& fd = *owners[i];
+        char buf[4096];
+        for (;;) {
+            ssize_t got = ::read(fd, buf, sizeof buf);
+            if (got > 0) {
+                std::size_t len = static_cast<std::size_t>(got);
+                if (&fd == &out_fd_) add_line_bytes(buf, len);
+                else if (&fd == &err_fd_) err_.append(buf, len);
+                else aux_.append(buf, len);
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && errno == EAGAIN) break;
+            // End of file, or EIO on a pty master whose slave is gone: nothing more will come.
+            // The line descriptor stays open for writing until close_input.
+            if (&fd == &out_fd_ && same_in_out_) {
+                if (in_fd_ == fd) in_fd_ = -1;
+                close_fd(fd);
+            } else {
+                close_fd(fd);
+            }
+            break;
+        }
+    }
+    reap(false);
+    return true;
+}
+
+void DoorProcess::reap(bool block) {
+    if (pid_ <= 0 || exited_) return;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r != pid_) return;
+    exited_ = true;
+    if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) exit_code_ = 128 + WTERMSIG(status);
+    close_fd(pidfd_);
+}
+
+const std::string& DoorProcess::output() {
+    // Read until a poll round finds nothing new.
+    for (;;) {
+        std::size_t before = raw_.size() + err_.size() + aux_.size();
+        if (!pump(0) || raw_.size() + err_.size() + aux_.size() == before) break;
+    }
+    return log_;
+}
+
+bool DoorProcess::wait_for(std::string_view text, int timeout_ms, std::size_t from) {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        output();
+        if (log_.size() >= from && log_.find(text, from) != std::string::npos) return true;
+        int left = ms_left(deadline);
+        if (left == 0) return false;
+        if (!pump(left) && out_fd_ < 0) {
+            output();
+            return log_.size() >= from && log_.find(text, from) != std::string::npos;
+        }
+    }
+}
+
+void DoorProcess::settle(int quiet_ms, int timeout_ms) {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    auto quiet_until = clock_type::now() + std::chrono::milliseconds(quiet_ms);
+    while (clock_type::now() < deadline) {
+        std::size_t before = raw_.size();
+        int wait = std::min(ms_left(quiet_until), ms_left(deadline));
+        if (!pump(wait)) break;
+        if (raw_.size() != before)
+            quiet_until = clock_type::now() + std::chrono::milliseconds(quiet_ms);
+        else if (ms_left(quiet_until) == 0)
+            break;
+    }
+    output();
+}
+
+void DoorProcess::close_input() {
+    output();
+    if (kind_ == LineKind::pipes) {
+        close_fd(in_fd_);
+        return;
+    }
+    if (kind_ == LineKind::socket && in_fd_ >= 0) {
+        ::shutdown(in_fd_, SHUT_RDWR);
+    }
+    // pty: closing the master hangs the line up (SIGHUP to the door, EIO on its reads).
+    if (same_in_out_) {
+        if (out_fd_ == in_fd_) out_fd_ = -1;
+        close_fd(in_fd_);
+        close_fd(out_fd_);
+    }
+}
+
+bool DoorProcess::signal(int sig) {
+    if (pid_ <= 0 || exited_) return false;
+    return ::kill(pid_, sig) == 0;
+}
+
+int DoorProcess::wait_exit(int timeout_ms) {
+    if (pid_ <= 0) return -1;
+    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    while (!exited_) {
+        int left = ms_left(deadline);
+        if (left == 0) break;
+        if (!pump(left)) {
+            // Nothing left to poll on (all streams closed, no pidfd): wait for the exit itself.
+            reap(false);
+            if (!exited_) {
+                timespec ts{0, 20 * 1000 * 1000};
+                ::nanosleep(&ts, nullptr);
+            }
+        }
+    }
+    if (!exited_) {
+        timed_out_ = true;
+        kill_now();
+        output();
+        return -1;
+    }
+    // Collect what the door wrote before it ended.
+    output();
+    return exit_code_;
+}
+
+void DoorProcess::kill_now() {
+    ::kill(pid_, SIGKILL);
+    reap(true);
+}
+
+const std::string& DoorProcess::stderr_text() {
+    output();
+    return err_;
+}
+
+const std::string& DoorProcess::stdout_text() {
+    output();
+    return aux_;
+}
+
+}  // namespace harness

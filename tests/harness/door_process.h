@@ -1,0 +1,134 @@
+// End-to-end harness: runs the built door as a BBS runs it (working directory, drop file,
+// option words, environment) with the caller's line over a pseudo-terminal, pipes or a loopback
+// TCP socket, and lets a test type keys, watch what the caller receives and collect the exit.
+// Plain POSIX, no test framework: the benchmarks use it too.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace harness {
+
+// A fresh directory under the system's temp directory, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(std::string_view name) const;  // path/name
+    bool ok() const { return !path_.empty(); }
+
+    // Copies every regular file of a fixture directory (e.g. EXAMPLES_DIR) into this one.
+    bool copy_from(const std::string& fixture_dir) const;
+    bool write(std::string_view name, std::string_view content) const;
+    bool read(std::string_view name, std::string& content) const;
+
+private:
+    std::string path_;
+};
+
+// Copies a file byte for byte; false on any error.
+bool copy_file(const std::string& from, const std::string& to);
+
+// How the caller's line reaches the door.
+enum class LineKind {
+    pty,     // stdin, stdout and stderr are the slave of a pseudo-terminal (its controlling tty)
+    pipes,   // stdin and stdout pipes; stderr a pipe of its own
+    socket,  // a connected loopback TCP socket inherited at socket_fd; stdout, stderr pipes
+};
+
+// A caller's drop files as BBS software writes them (CR LF lines).
+struct Caller {
+    std::string name = "Harriet Vole";
+    std::string handle = "Quillfeather";
+    std::string location = "Millbrook, VT";
+    int security = 50;
+    int minutes = 45;
+    int node = 1;
+    bool ansi = true;
+};
+// DOOR.SYS, 52 lines; a remote caller on COM1 at 38400 (GR for ANSI, NG for plain ASCII).
+std::string door_sys(const Caller& caller);
+// DOOR32.SYS for a telnet caller whose socket the door inherits at fd (comm type 2);
+// emulation 1 (ANSI) or 0 (ASCII).
+std::string door32_sys(const Caller& caller, int fd);
+
+struct DoorOptions {
+    std::string workdir;                 // the door's current directory
+    std::vector<std::string> args;       // after the program name: drop file, option words
+    std::vector<std::pair<std::string, std::string>> env;  // added to (or replacing) ours
+    LineKind line = LineKind::pty;
+    int socket_fd = 3;                   // descriptor number of the socket in the door
+    int rows = 25, cols = 80;            // pseudo-terminal size
+    std::string program;                 // empty: QUIPWALL_BIN
+};
+
+// One run of the door. Every descriptor the harness keeps is close-on-exec, so doors started
+// side by side never hold each other's lines.
+class DoorProcess {
+public:
+    DoorProcess();
+    ~DoorProcess();  // kills a door still running
+    DoorProcess(const DoorProcess&) = delete;
+    DoorProcess& operator=(const DoorProcess&) = delete;
+
+    // Starts the door; false (with error()) when the line or the process could not be made.
+    bool start(const DoorOptions& options);
+    pid_t pid() const { return pid_; }
+    const std::string& error() const { return error_; }
+
+    // Sends bytes as the caller's keys; false when the line is closed.
+    bool send(std::string_view keys);
+    // Reads what has arrived without waiting; returns the whole byte log so far.
+    const std::string& output();
+    // Waits until the log, from byte offset `from` on, contains text; false on timeout.
+    bool wait_for(std::string_view text, int timeout_ms = 5000, std::size_t from = 0);
+    // Waits until nothing has arrived for quiet_ms (or timeout_ms has passed).
+    void settle(int quiet_ms = 200, int timeout_ms = 5000);
+    // Closes the caller's side: pipe closed, pty master closed (hang-up), socket shut down.
+    void close_input();
+    bool signal(int sig);
+
+    // Waits for the door to end. Returns its exit code, 128 + signal when a signal ended it,
+    // or -1 when it was still running after timeout_ms (it is then killed).
+    int wait_exit(int timeout_ms = 10000);
+    bool exited() const { return exited_; }
+    bool timed_out() const { return timed_out_; }
+    int exit_code() const { return exit_code_; }
+
+    // What the caller received, in order. On a socket line telnet commands are taken out
+    // (raw_log() keeps them) and a doubled 0xFF is one byte.
+    const std::string& log() const { return log_; }
+    const std::string& raw_log() const { return raw_; }
+    const std::string& stderr_text();   // pipes and socket lines only
+    const std::string& stdout_text();   // socket lines only: the door's standard output
+
+private:
+    bool pump(int timeout_ms);  // one poll round; false when nothing is left to watch
+    void add_line_bytes(const char* p, std::size_t n);
+    void reap(bool block);
+    void kill_now();
+
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+    int in_fd_ = -1;    // we write the caller's keys here
+    int out_fd_ = -1;   // we read what the door sent the caller
+    int err_fd_ = -1;
+    int aux_fd_ = -1;   // the door's stdout on a socket line
+    bool same_in_out_ = false;
+    LineKind kind_ = LineKind::pty;
+    bool exited_ = false, timed_out_ = false;
+    int exit_code_ = -1;
+    std::string log_, raw_, err_, aux_, error_;
+    int telnet_state_ = 0;
+};
+
+}  // namespace harness
