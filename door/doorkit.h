@@ -158,6 +158,10 @@ void od_emulate(char character);
 // --- colour-name formatted output (door/printf.cpp) ---
 void od_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 unsigned char od_colour_config(const char* text);
+// Where od_colour_config stops besides the end of the text (od_printf sets it to the
+// delimiter while it scans), and where the last parse stopped.
+extern char colour_check_char;
+extern const char* colour_end_pos;
 
 // --- keyboard input (door/keyboard.cpp) ---
 int od_get_key(int wait);

@@ -44,6 +44,9 @@ void packEm();
 
 // Rendering of stored lines.
 void printLine(const char* text_line1, const char* text_line2, int text_color);
+// At a vertical bar at text[at]: 3 or 4 for a stored colour code (|4|, |12|), with its value
+// read as atoi reads it; 0 when the bar is an ordinary character. Never reads past the NUL.
+int stored_code_length(const char* text, int at, int* value);
 
 // The ASCII interface.
 [[noreturn]] void menu_ascii();

@@ -1,0 +1,338 @@
+// Keyboard input: single keys, one key out of a set, a line with echo and the short numeric
+// edit field, all read from the one key buffer while the kernel runs in every wait.
+#include <array>
+#include <cctype>
+#include <cstring>
+
+#include "door/doorkit.h"
+#include "kit/clock.h"
+#include "kit/kernel.h"
+#include "kit/keybuf.h"
+#include "kit/line.h"
+#include "kit/session.h"
+
+namespace {
+
+// The longest a wait sleeps before the kernel runs again.
+constexpr int idle_wait_ms = 1000;
+// How long ESC waits for the rest of a cursor-key sequence: two ticks of the 18.2 Hz clock.
+constexpr unsigned long escape_wait_ticks = 2;
+constexpr int escape_poll_ms = 10;
+
+constexpr char backstr[] = "\b \b";
+
+constexpr int KEY_BACKSPACE = 8;
+constexpr int KEY_ENTER = 13;
+constexpr int KEY_ESC = 27;
+constexpr int KEY_DEL = 127;
+
+// A local extended key (0, then its scan code) is kept as one value above the byte range.
+constexpr int EXTENDED = 0x100;
+constexpr int SCAN_SHIFT_TAB = 15;
+constexpr int SCAN_HOME = 71;
+constexpr int SCAN_UP = 72;
+constexpr int SCAN_LEFT = 75;
+constexpr int SCAN_RIGHT = 77;
+constexpr int SCAN_END = 79;
+constexpr int SCAN_DOWN = 80;
+constexpr int SCAN_INSERT = 82;
+constexpr int SCAN_DELETE = 83;
+constexpr int NO_KEY = -1;
+
+void start_kit() {
+    if (!kit::initialized()) od_init();
+}
+
+// The next key; an extended key comes back as EXTENDED + its scan code, so that its scan code
+// is never taken for a typed character.
+int next_key() {
+    const int key = od_get_key(TRUE);
+    if (key != 0) return key;
+    return EXTENDED + od_get_key(TRUE);
+}
+
+int fold(int c) { return std::tolower(static_cast<unsigned char>(c)); }
+
+// After an ESC: true when another key arrives before two ticks have passed.
+bool key_follows_escape() {
+    const unsigned long start = kit::clock_ticks();
+    for (;;) {
+        od_kernel();
+        if (key_waiting()) return true;
+        const unsigned long now = kit::clock_ticks();
+        if (now >= start + escape_wait_ticks || now < start) return false;
+        kit::idle_wait(escape_poll_ms);
+    }
+}
+
+// One key for the edit field, with ESC [ A..D read as the cursor keys; NO_KEY for an ESC
+// that is to be ignored.
+int read_edit_key() {
+    int key = next_key();
+    while (key == KEY_ESC) {
+        if (!key_follows_escape()) return NO_KEY;
+        key = next_key();
+        if (key != '[') continue;  // any other key counts as typed alone
+        switch (next_key()) {
+            case 'A': return EXTENDED + SCAN_UP;
+            case 'B': return EXTENDED + SCAN_DOWN;
+            case 'C': return EXTENDED + SCAN_RIGHT;
+            case 'D': return EXTENDED + SCAN_LEFT;
+            default: return NO_KEY;
+        }
+    }
+    return key;
+}
+
+enum class EditAction { none, character, backspace, del, left, right, home, end, insert, clear, accept };
+
+EditAction edit_action(int key) {
+    switch (key) {
+        case KEY_BACKSPACE: return EditAction::backspace;
+        case KEY_DEL:
+        case 7:
+        case EXTENDED + SCAN_DELETE: return EditAction::del;
+        case 19:
+        case EXTENDED + SCAN_LEFT: return EditAction::left;
+        case 4:
+        case EXTENDED + SCAN_RIGHT: return EditAction::right;
+        case EXTENDED + SCAN_HOME: return EditAction::home;
+        case EXTENDED + SCAN_END: return EditAction::end;
+        case 22:
+        case EXTENDED + SCAN_INSERT: return EditAction::insert;
+        case 25: return EditAction::clear;
+        case KEY_ENTER:
+        case 26: return EditAction::accept;
+        // Keys that would end the entry under options this system does not use.
+        case 5:
+        case 9:
+        case 24:
+        case EXTENDED + SCAN_UP:
+        case EXTENDED + SCAN_DOWN:
+        case EXTENDED + SCAN_SHIFT_TAB:
+        case NO_KEY: return EditAction::none;
+        default: return EditAction::character;
+    }
+}
+
+constexpr int max_positions = 80;
+
+// The edit field in progress (one at a time).
+struct EditField {
+    std::array<char, max_positions + 1> input_string{};
+    const char* format_string = nullptr;
+    int string_length = 0;
+    std::array<int, max_positions> format_index{};
+    std::array<bool, max_positions> literal{};
+    char blank_character = ' ';
+    int row = 1;
+    int col = 1;
+    int length = 0;  // characters in input_string
+    int pos = 0;     // the cursor, 0 to length
+    bool insert = true;
+
+    // Reads the format: a blank is skipped, quoted text is literal, anything else is a
+    // position. False when there is no position or more than the field can hold.
+    bool parse(const char* format) {
+        format_string = format;
+        string_length = 0;
+        char quote = 0;
+        for (int i = 0; format[i] != '\0'; ++i) {
+            const char c = format[i];
+            if (quote != 0 && c == quote) {
+                quote = 0;
+                continue;
+            }
+            if (quote == 0 && (c == '\'' || c == '"')) {
+                quote = c;
+                continue;
+            }
+            if (quote == 0 && c == ' ') continue;
+            if (string_length == max_positions) return false;
+            format_index[string_length] = i;
+            literal[string_length] = quote != 0;
+            ++string_length;
+        }
+        return string_length > 0;
+    }
+
+    // Only "#" positions take characters here: the digits 0 to 9.
+    bool accepts(int position, int key) const {
+        if (position >= string_length || literal[position]) return false;
+        return format_string[format_index[position]] == '#' && key >= '0' && key <= '9';
+    }
+
+    void cursor() const { od_set_cursor(row, col + pos); }
+
+    void type(char c) {
+        if (pos == length) {
+            if (length >= string_length) return;
+            od_putch(c);
+            input_string[length++] = c;
+            input_string[length] = '\0';
+            ++pos;
+        } else if (insert) {
+            if (length >= string_length) return;
+            std::memmove(&input_string[pos + 1], &input_string[pos], length - pos + 1);
+            input_string[pos] = c;
+            ++length;
+            od_disp_str(&input_string[pos]);
+            ++pos;
+            cursor();
+        } else {
+            od_putch(c);
+            input_string[pos++] = c;
+        }
+    }
+
+    void delete_here() {
+        if (pos >= length) return;
+        std::memmove(&input_string[pos], &input_string[pos + 1], length - pos);
+        --length;
+        od_disp_str(&input_string[pos]);
+        od_putch(blank_character);
+        cursor();
+    }
+
+    void backspace() {
+        if (pos == 0) return;
+        --pos;
+        cursor();
+        if (pos + 1 == length) {
+            input_string[--length] = '\0';
+            od_putch(blank_character);
+            cursor();
+        } else {
+            delete_here();
+        }
+    }
+
+    void move_to(int where) {
+        pos = where;
+        cursor();
+    }
+
+    void clear() {
+        move_to(0);
+        od_repeat(blank_character, static_cast<unsigned char>(length));
+        length = 0;
+        input_string[0] = '\0';
+        cursor();
+    }
+
+    // The text and blanks up to one cell past the field's end, in the given colour.
+    void draw(unsigned char colour) const {
+        od_set_cursor(row, col);
+        od_set_attrib(colour);
+        od_disp_str(input_string.data());
+        od_repeat(blank_character, static_cast<unsigned char>(string_length - length + 1));
+    }
+};
+
+EditField edit;
+
+}  // namespace
+
+int od_get_key(int wait) {
+    start_kit();
+    for (;;) {
+        od_kernel();
+        if (key_waiting()) return get_char();
+        if (!wait) return 0;
+        kit::idle_wait(idle_wait_ms);
+    }
+}
+
+void od_clear_keybuffer() {
+    start_kit();
+    key_buffer_clear();
+    kit::Line* line = kit::line_current();
+    if (od_control.baud != 0 && line != nullptr) line->purge_input();
+    od_kernel();
+}
+
+char od_get_answer(const char* allowed) {
+    start_kit();
+    if (allowed == nullptr) {
+        od_control.od_error = ERR_PARAMETER;
+        return 0;
+    }
+    for (;;) {
+        const int key = next_key();
+        if (key >= EXTENDED) continue;
+        for (const char* a = allowed; *a != '\0'; ++a)
+            if (fold(*a) == fold(key)) return *a;
+    }
+}
+
+void od_input_str(char* buffer, int max_len, unsigned char min_char, unsigned char max_char) {
+    start_kit();
+    if (buffer == nullptr) {
+        od_control.od_error = ERR_PARAMETER;
+        return;
+    }
+    int count = 0;
+    for (;;) {
+        const int key = next_key();
+        if (key == KEY_ENTER) {
+            buffer[count] = '\0';
+            od_disp_str("\n\r");
+            return;
+        }
+        if (key == KEY_BACKSPACE && count > 0) {
+            od_disp_str(backstr);
+            --count;
+            continue;
+        }
+        if (key >= EXTENDED || key < min_char || key > max_char || count >= max_len) continue;
+        od_putch(key);
+        buffer[count++] = static_cast<char>(key);
+    }
+}
+
+// Only the form this system uses is supported: "#" positions and no option flags.
+int od_edit_str(char* buffer, const char* format, int row, int col, unsigned char normal_colour,
+                unsigned char highlight_colour, char blank, std::uint16_t flags) {
+    start_kit();
+    (void)flags;
+    if (buffer == nullptr || format == nullptr || row < 1 || col < 1) return 0;
+    if (!edit.parse(format)) return 0;
+    edit.row = row;
+    edit.col = col;
+    edit.blank_character = blank;
+    edit.input_string[0] = '\0';
+    edit.length = 0;
+    edit.pos = 0;
+    edit.insert = true;
+
+    edit.draw(highlight_colour);
+    edit.cursor();
+    for (;;) {
+        const int key = read_edit_key();
+        switch (edit_action(key)) {
+            case EditAction::character: {
+                // Any other extended key counts as the character of its scan code.
+                const int c = key >= EXTENDED ? key - EXTENDED : key;
+                if (edit.accepts(edit.pos, c)) edit.type(static_cast<char>(c));
+                break;
+            }
+            case EditAction::backspace: edit.backspace(); break;
+            case EditAction::del: edit.delete_here(); break;
+            case EditAction::left:
+                if (edit.pos > 0) edit.move_to(edit.pos - 1);
+                break;
+            case EditAction::right:
+                if (edit.pos < edit.length) edit.move_to(edit.pos + 1);
+                break;
+            case EditAction::home: edit.move_to(0); break;
+            case EditAction::end: edit.move_to(edit.length); break;
+            case EditAction::insert: edit.insert = !edit.insert; break;
+            case EditAction::clear: edit.clear(); break;
+            case EditAction::accept:
+                edit.draw(normal_colour);
+                std::memcpy(buffer, edit.input_string.data(), static_cast<std::size_t>(edit.length) + 1);
+                return 2;
+            case EditAction::none: break;
+        }
+    }
+}
