@@ -1,0 +1,300 @@
+// Finding the caller's drop file (info_path, the current directory, RA, QUICK, PCB, BBS; the
+// newest file of the first directory that has one) and reading it in its format.
+
+#include "kit/dropfile.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "door/doorkit.h"
+#include "kit/dropfile_formats.h"
+#include "kit/path.h"
+
+namespace kit {
+
+namespace drop {
+ReadState read_state;
+}
+
+namespace {
+
+using drop::Kind;
+
+constexpr const char* kEnvDirs[] = {"RA", "QUICK", "PCB", "BBS"};
+constexpr const char* kExitInfo = "EXITINFO.BBS";
+
+// A bounded copy of a path; on overflow out is left empty and the result false.
+bool copy_path(char* out, std::size_t cap, const char* path) {
+    int n = std::snprintf(out, cap, "%s", path);
+    if (n >= 0 && static_cast<std::size_t>(n) < cap) return true;
+    out[0] = '\0';
+    return false;
+}
+
+struct Candidate {
+    std::array<char, NAME_MAX + 1> name{};
+    Kind kind;
+};
+
+// The names a directory is searched for. When two files are equally new, the richer format
+// wins: the order here.
+struct Candidates {
+    std::array<Candidate, 12> list{};
+    int count = 0;
+    void add(const char* name, Kind kind) {
+        if (count == static_cast<int>(list.size())) return;
+        for (int i = 0; i < count; ++i)
+            if (drop::iequals(list[i].name.data(), name)) return;
+        Candidate& c = list[count++];
+        copy_path(c.name.data(), c.name.size(), name);
+        c.kind = kind;
+    }
+    void add_dorinfo(char id) {
+        char name[] = "DORINFO?.DEF";
+        name[7] = id;
+        add(name, Kind::dorinfo);
+    }
+};
+
+// DORINFOn.DEF for the node: the letter schemes disagree from node 10 on (base 36: 10 is A;
+// another: 10 is 0 and 11 is A; hexadecimal agrees with base 36 up to 15), so all are tried,
+// then DORINFO1.DEF, which many BBSes write for every node.
+void add_dorinfo_names(Candidates& c, int node) {
+    if (node >= 1 && node <= 9) c.add_dorinfo(static_cast<char>('0' + node));
+    if (node >= 10 && node <= 35) c.add_dorinfo(static_cast<char>('A' + node - 10));
+    if (node == 10) c.add_dorinfo('0');
+    if (node >= 11 && node <= 36) c.add_dorinfo(static_cast<char>('A' + node - 11));
+    c.add_dorinfo('1');
+}
+
+Candidates drop_file_names(int node) {
+    Candidates c;
+    c.add("DOOR.SYS", Kind::doorsys);
+    c.add("DOOR32.SYS", Kind::door32);
+    c.add("CHAIN.TXT", Kind::chaintxt);
+    c.add("CALLINFO.BBS", Kind::callinfo);
+    c.add("SFDOORS.DAT", Kind::sfdoors);
+    add_dorinfo_names(c, node);
+    return c;
+}
+
+// A file found in a directory.
+struct Found {
+    std::array<char, PATH_MAX> path{};
+    timespec mtime{};
+    int rank = 0;  // place in the candidate list
+    Kind kind = Kind::dorinfo;
+};
+struct FoundList {
+    std::array<Found, 16> list{};
+    int count = 0;
+};
+
+bool newer(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+bool join(char* out, std::size_t cap, const char* dir, const char* name) {
+    int n = std::snprintf(out, cap, "%s/%s", dir, name);
+    return n > 0 && static_cast<std::size_t>(n) < cap;
+}
+
+// Every regular file in dir whose name is one of the candidates, without regard to case,
+// newest first (the richer format first among equally new ones).
+FoundList scan_dir(const char* dir, const Candidates& names) {
+    FoundList found;
+    DIR* d = opendir(dir);
+    if (!d) return found;
+    while (const dirent* e = readdir(d)) {
+        if (found.count == static_cast<int>(found.list.size())) break;
+        for (int i = 0; i < names.count; ++i) {
+            if (!drop::iequals(e->d_name, names.list[i].name.data())) continue;
+            Found& f = found.list[found.count];
+            struct stat st;
+            if (!join(f.path.data(), f.path.size(), dir, e->d_name) || stat(f.path.data(), &st) != 0 ||
+                !S_ISREG(st.st_mode))
+                break;
+            f.mtime = st.st_mtim;
+            f.rank = i;
+            f.kind = names.list[i].kind;
+            ++found.count;
+            break;
+        }
+    }
+    closedir(d);
+    std::sort(found.list.begin(), found.list.begin() + found.count, [](const Found& a, const Found& b) {
+        if (newer(a.mtime, b.mtime) || newer(b.mtime, a.mtime)) return newer(a.mtime, b.mtime);
+        return a.rank < b.rank;
+    });
+    return found;
+}
+
+// The directories searched, in order; false when there is no such place.
+bool place(int index, char* out, std::size_t cap) {
+    if (index == 0) {
+        if (od_control.info_path[0] == '\0' || !is_directory(od_control.info_path)) return false;
+        return resolve_path(od_control.info_path, out, cap);
+    }
+    if (index == 1) return std::snprintf(out, cap, ".") > 0;
+    const char* env = std::getenv(kEnvDirs[index - 2]);
+    return env && env[0] && resolve_path(env, out, cap) && is_directory(out);
+}
+constexpr int kPlaces = 2 + sizeof kEnvDirs / sizeof kEnvDirs[0];
+
+void remember(Kind kind, const char* path) {
+    drop::read_state = {};
+    drop::read_state.valid = true;
+    drop::read_state.kind = kind;
+    copy_path(drop::read_state.path.data(), drop::read_state.path.size(), path);
+    drop::read_state.security = od_control.user_security;
+    drop::read_state.time_limit = od_control.user_timelimit;
+}
+
+void directory_of(const char* path, char* out, std::size_t cap) {
+    const char* slash = std::strrchr(path, '/');
+    if (!slash) {
+        std::snprintf(out, cap, ".");
+        return;
+    }
+    std::size_t len = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+    std::snprintf(out, cap, "%.*s", static_cast<int>(len), path);
+}
+
+// A DORINFO file, with the EXITINFO.BBS beside it when that one belongs to the same call: the
+// names agree, or EXITINFO is the newer file (a stale record from another call is left alone).
+bool read_dorinfo(const char* path, const drop::TextFile& text) {
+    if (!drop::dorinfo_check(text)) return false;
+    drop::dorinfo_apply(text);
+
+    std::array<char, PATH_MAX> dir{};
+    directory_of(path, dir.data(), dir.size());
+    Candidates exit_name;
+    exit_name.add(kExitInfo, Kind::dorinfo);
+    FoundList exits = scan_dir(dir.data(), exit_name);
+    static drop::ExitInfo info;  // 2.4 KB: kept off the stack
+    info = {};
+    struct stat st;
+    if (exits.count == 0 || stat(path, &st) != 0 || !drop::exitinfo_load(exits.list[0].path.data(), info)) {
+        remember(Kind::dorinfo, path);
+        return true;
+    }
+    std::array<char, 40> text_name{}, record_name{};
+    drop::dorinfo_user_name(text, text_name.data(), text_name.size());
+    drop::exitinfo_name(info, record_name.data(), record_name.size());
+    bool same_call = drop::iequals(text_name.data(), record_name.data()) || !newer(st.st_mtim, exits.list[0].mtime);
+    if (!same_call) {
+        remember(Kind::dorinfo, path);
+        return true;
+    }
+    // DORINFO's minutes left are the safer figure: some writers keep another limit in the record.
+    long minutes = 0;
+    drop::exitinfo_apply(info, drop::lead_number(text.line(12), minutes));
+    remember(Kind::dorinfo, path);
+    drop::read_state.exitinfo = true;
+    drop::read_state.layout = info.layout;
+    copy_path(drop::read_state.exitinfo_path.data(), drop::read_state.exitinfo_path.size(), exits.list[0].path.data());
+    return true;
+}
+
+bool read_as(Kind kind, const char* path, DropComm* comm) {
+    static drop::TextFile text;  // 8 KB: kept off the stack
+    if (!drop::read_text(path, text)) return false;
+    bool ok = false;
+    switch (kind) {
+        case Kind::doorsys: ok = drop::doorsys_read(text); break;
+        case Kind::door32: ok = drop::door32_read(text, comm); break;
+        case Kind::chaintxt: ok = drop::chaintxt_read(text); break;
+        case Kind::callinfo: ok = drop::callinfo_read(text); break;
+        case Kind::sfdoors: ok = drop::sfdoors_read(text); break;
+        case Kind::dorinfo: return read_dorinfo(path, text);
+    }
+    if (ok) remember(kind, path);
+    return ok;
+}
+
+const char* base_name(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+bool is_dorinfo_name(const char* name) {
+    return std::strlen(name) == 12 && drop::istarts(name, "DORINFO") && drop::iequals(name + 8, ".DEF");
+}
+
+// info_path names a file: its name tells the format (any DORINFOn.DEF is one); EXITINFO.BBS
+// means the DORINFO beside it; a name of no known format is tried as each in turn.
+bool read_named_file(const char* path, DropComm* comm) {
+    const char* name = base_name(path);
+    if (is_dorinfo_name(name)) return read_as(Kind::dorinfo, path, comm);
+    if (drop::iequals(name, kExitInfo)) {
+        std::array<char, PATH_MAX> dir{};
+        directory_of(path, dir.data(), dir.size());
+        Candidates dorinfo;
+        add_dorinfo_names(dorinfo, od_control.od_node);
+        FoundList found = scan_dir(dir.data(), dorinfo);
+        return found.count > 0 && read_as(Kind::dorinfo, found.list[0].path.data(), comm);
+    }
+    Candidates names = drop_file_names(od_control.od_node);
+    for (int i = 0; i < names.count; ++i)
+        if (drop::iequals(name, names.list[i].name.data())) return read_as(names.list[i].kind, path, comm);
+    for (Kind kind : {Kind::doorsys, Kind::door32, Kind::chaintxt, Kind::callinfo, Kind::sfdoors, Kind::dorinfo})
+        if (read_as(kind, path, comm)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool dropfile_read(DropComm* comm) {
+    drop::read_state = {};
+    if (comm) *comm = DropComm{};
+
+    std::array<char, PATH_MAX> path{};
+    if (od_control.info_path[0] != '\0' && !is_directory(od_control.info_path) &&
+        resolve_path(od_control.info_path, path.data(), path.size()))
+        return read_named_file(path.data(), comm);
+
+    Candidates names = drop_file_names(od_control.od_node);
+    for (int i = 0; i < kPlaces; ++i) {
+        std::array<char, PATH_MAX> dir{};
+        if (!place(i, dir.data(), dir.size())) continue;
+        FoundList found = scan_dir(dir.data(), names);
+        if (found.count == 0) continue;
+        // The first directory holding a drop file decides; an unreadable newest file gives way
+        // to the next newest there.
+        for (int j = 0; j < found.count; ++j)
+            if (read_as(found.list[j].kind, found.list[j].path.data(), comm)) return true;
+        return false;
+    }
+    return false;
+}
+
+bool search_for_infofile(const char* name, char* out, unsigned long cap) {
+    if (!name || !name[0] || !out || cap == 0) return false;
+    out[0] = '\0';
+    // A name with a directory is taken where it says, if it is there; else by its bare name.
+    std::array<char, PATH_MAX> native{};
+    dos_to_native(name, native.data(), native.size());
+    struct stat st;
+    if (std::strchr(native.data(), '/') && resolve_path(name, native.data(), native.size()) &&
+        stat(native.data(), &st) == 0 && S_ISREG(st.st_mode)) {
+        return copy_path(out, cap, native.data());
+    }
+    Candidates wanted;
+    wanted.add(base_name(native.data()), Kind::dorinfo);
+    for (int i = 0; i < kPlaces; ++i) {
+        std::array<char, PATH_MAX> dir{};
+        if (!place(i, dir.data(), dir.size())) continue;
+        FoundList found = scan_dir(dir.data(), wanted);
+        if (found.count == 0) continue;
+        return copy_path(out, cap, found.list[0].path.data());
+    }
+    return false;
+}
+
+}  // namespace kit

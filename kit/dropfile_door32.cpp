@@ -1,0 +1,48 @@
+// DOOR32.SYS: eleven lines for doors that inherit the caller's open socket or serial handle.
+
+#include "door/doorkit.h"
+#include "kit/dropfile_formats.h"
+
+namespace kit::drop {
+
+namespace {
+// More minutes than a day holds: at least one writer puts seconds on line 9.
+constexpr long kMostMinutes = 1440;
+}
+
+bool door32_read(const TextFile& t, DropComm* comm) {
+    // Line 1 the connection type (0 local, 1 serial, 2 telnet; newer writers use a few more),
+    // line 2 the handle, -1 where there is none.
+    long type = -1, handle = 0;
+    if (!is_integer(t.line(1)) || !lead_number(t.line(1), type) || type < 0 || type > 9) return false;
+    if (!is_integer(t.line(2)) || !lead_number(t.line(2), handle)) return false;
+
+    long baud = 0, n = 0;
+    lead_number(t.line(3), baud);
+    set_line(type == 0 ? 0 : baud, -1);
+    set_text(od_control.user_name, t.line(6));
+    set_text(od_control.user_handle, trim(t.line(7)).empty() ? t.line(6) : t.line(7));
+    if (lead_number(t.line(5), n) && n >= 0 && n <= 65535) od_control.user_num = static_cast<std::uint16_t>(n);
+    if (lead_number(t.line(8), n)) set_security(n);
+    if (lead_number(t.line(9), n)) set_minutes(n > kMostMinutes ? n / 60 : n);
+    long emulation = 0;
+    lead_number(t.line(10), emulation);
+    od_control.user_ansi = emulation >= 1 ? TRUE : FALSE;
+    od_control.user_avatar = emulation == 2 ? TRUE : FALSE;
+    od_control.user_rip = emulation == 3 ? TRUE : FALSE;
+    if (lead_number(t.line(11), n)) set_node(n);
+    od_control.od_info_type = DROP_DOOR32;
+    od_control.od_extended_info = FALSE;
+
+    if (comm) {
+        // rlogin, websocket and other newer types are not ours to interpret: standard I/O.
+        comm->type = type == 0   ? CommType::local
+                     : type == 1 ? CommType::serial
+                     : type == 2 ? CommType::socket
+                                 : CommType::none;
+        comm->handle = handle < -1 || handle > 0x7FFFFFFF ? -1 : static_cast<int>(handle);
+    }
+    return true;
+}
+
+}  // namespace kit::drop

@@ -1,0 +1,46 @@
+// DOOR.SYS: the 52-line file and its older 31-line form (the first 31 lines are the same).
+
+#include "door/doorkit.h"
+#include "kit/dropfile_formats.h"
+
+namespace kit::drop {
+
+bool doorsys_read(const TextFile& t) {
+    // Line 1 is "COMn:" (the colon is optional); the unrelated 6-line DOOR.SYS starts with a name.
+    long com = com_number(t.line(1));
+    if (com < 0) return false;
+
+    long baud = 0;
+    lead_number(t.line(2), baud);
+    set_line(baud, com);
+    long n = 0;
+    if (lead_number(t.line(4), n)) set_node(n);
+    set_text(od_control.user_name, t.line(10));
+    set_text(od_control.user_location, t.line(11));
+    set_text(od_control.user_homephone, t.line(12));
+    set_text(od_control.user_dataphone, t.line(13));
+    set_text(od_control.user_password, t.line(14));
+    if (lead_number(t.line(15), n)) set_security(n);
+    if (lead_number(t.line(16), n) && n >= 0 && n <= 65535) od_control.user_numcalls = static_cast<std::uint16_t>(n);
+    set_text(od_control.user_lastdate, t.line(17));
+    // Minutes on line 19 are the ones BBSes keep consistent; seconds on line 18 only stand in.
+    if (lead_number(t.line(19), n))
+        set_minutes(n);
+    else if (lead_number(t.line(18), n))
+        set_minutes(n / 60);
+    std::string_view graphics = trim(t.line(20));
+    od_control.user_rip = iequals(graphics, "RIP") ? TRUE : FALSE;
+    od_control.user_ansi = iequals(graphics, "GR") || od_control.user_rip ? TRUE : FALSE;
+    od_control.user_avatar = FALSE;
+    if (lead_number(t.line(21), n)) set_screen_length(n);
+    if (lead_number(t.line(26), n) && n >= 0 && n <= 65535) od_control.user_num = static_cast<std::uint16_t>(n);
+    set_text(od_control.user_birthday, t.line(32));
+    if (!trim(t.line(35)).empty()) set_text(od_control.sysop_name, t.line(35));
+    // Some BBSes leave the handle empty and put their chosen name on line 10.
+    set_text(od_control.user_handle, trim(t.line(36)).empty() ? t.line(10) : t.line(36));
+    od_control.od_info_type = DROP_DOORSYS;
+    od_control.od_extended_info = FALSE;
+    return true;
+}
+
+}  // namespace kit::drop

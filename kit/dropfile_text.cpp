@@ -1,0 +1,159 @@
+// Reading text drop files line by line, and the value readers and bounded field setters that
+// every format shares.
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "door/doorkit.h"
+#include "kit/dropfile_formats.h"
+
+namespace kit::drop {
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+long clamp(long value, long low, long high) { return value < low ? low : value > high ? high : value; }
+
+// Ends the line being collected: trailing CR and blanks go.
+void end_line(TextFile& text, std::size_t len) {
+    char* line = text.lines[text.count].data();
+    while (len > 0 && (line[len - 1] == '\r' || blank(line[len - 1]))) --len;
+    line[len] = '\0';
+    ++text.count;
+}
+
+}  // namespace
+
+bool read_text(const char* path, TextFile& text) {
+    text.count = 0;
+    std::FILE* f = std::fopen(path, "rbe");
+    if (!f) return false;
+    std::size_t len = 0;
+    bool open_line = false;
+    long bytes = 0;
+    int c;
+    while (text.count < TextFile::max_lines && bytes < TextFile::max_bytes && (c = std::fgetc(f)) != EOF) {
+        ++bytes;
+        if (c == 0x1A) break;
+        if (c == '\n') {
+            end_line(text, len);
+            len = 0;
+            open_line = false;
+            continue;
+        }
+        open_line = true;
+        // A byte beyond the line's room is dropped; the rest of the line is skipped that way.
+        if (len + 1 < TextFile::line_cap) text.lines[text.count][len++] = static_cast<char>(c);
+    }
+    if (open_line && text.count < TextFile::max_lines) end_line(text, len);
+    std::fclose(f);
+    return true;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+bool istarts(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+bool lead_number(std::string_view s, long& value) {
+    s = trim(s);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s.front() < '0' || s.front() > '9') return false;
+    long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') break;
+        int digit = c - '0';
+        v = v > (LONG_MAX - digit) / 10 ? LONG_MAX : v * 10 + digit;
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+bool is_integer(std::string_view s) {
+    s = trim(s);
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+long com_number(std::string_view s) {
+    s = trim(s);
+    if (!istarts(s, "COM")) return -1;
+    s.remove_prefix(3);
+    if (!s.empty() && s.back() == ':') s.remove_suffix(1);
+    if (s.empty() || s.front() == '-' || s.front() == '+' || !is_integer(s)) return -1;
+    long n = 0;
+    lead_number(s, n);
+    return n;
+}
+
+int true_false(std::string_view s) {
+    s = trim(s);
+    if (iequals(s, "TRUE")) return 1;
+    if (iequals(s, "FALSE")) return 0;
+    return -1;
+}
+
+void set_text(char* field, std::size_t cap, std::string_view s) {
+    if (cap == 0) return;
+    s = trim(s);
+    std::size_t n = s.size() < cap ? s.size() : cap - 1;
+    std::memcpy(field, s.data(), n);
+    field[n] = '\0';
+}
+
+void set_joined(char* field, std::size_t cap, std::string_view first, std::string_view last) {
+    first = trim(first);
+    last = trim(last);
+    std::array<char, 2 * TextFile::line_cap> joined{};
+    std::size_t n = 0;
+    for (std::string_view part : {first, last}) {
+        if (part.empty()) continue;
+        if (n > 0) joined[n++] = ' ';
+        std::size_t take = part.size() < joined.size() - 1 - n ? part.size() : joined.size() - 1 - n;
+        std::memcpy(joined.data() + n, part.data(), take);
+        n += take;
+    }
+    set_text(field, cap, std::string_view(joined.data(), n));
+}
+
+void set_security(long value) { od_control.user_security = static_cast<std::uint16_t>(clamp(value, 0, 65535)); }
+
+void set_minutes(long value) { od_control.user_timelimit = static_cast<int>(clamp(value, 0, 99999)); }
+
+void set_screen_length(long value) {
+    if (value >= 1 && value <= 127) od_control.user_screen_length = static_cast<char>(value);
+}
+
+void set_node(long value) {
+    if (value >= 1 && value <= 65535) od_control.od_node = static_cast<int>(value);
+}
+
+void set_line(long baud, long com) {
+    if (com >= 1 && com <= 256) od_control.port = static_cast<std::uint8_t>(com - 1);
+    od_control.baud = com == 0 ? 0 : static_cast<std::uint32_t>(clamp(baud, 0, 0xFFFFFFFFL));
+}
+
+}  // namespace kit::drop
