@@ -1,0 +1,196 @@
+// The door's start and end as a BBS sees them: the wall file a fresh directory gets, the
+// command line without words, the RIP query and the terminal kind it decides, LOGON starts,
+// and the errorlevels of good-bye and quit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/e2e/wall_caller.h"
+
+namespace wall_e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST_F(WallSession, FreshDirectoryGetsAnEmptyWallFile) {
+    prepare();
+    start();
+    to_menu();
+    key("q");
+    EXPECT_EQ(finish(), 10);
+    const std::string record = wall_file();
+    EXPECT_EQ(record.size(), RECORD_SIZE);
+    EXPECT_EQ(read16(record, 0), 0);
+}
+
+TEST_F(WallSession, GoodbyeHangsUpWithElevenQuitLeavesWithTen) {
+    struct Case {
+        const char* key;
+        int errorlevel;
+    };
+    for (const Case c : {Case{"G", 11}, Case{"3", 11}, Case{"Q", 10}, Case{"4", 10}}) {
+        SCOPED_TRACE(c.key);
+        harness::DoorProcess run;
+        harness::DoorOptions o;
+        prepare();
+        o.workdir = dir.path();
+        o.args = {dir.file("DOOR.SYS")};
+        o.line = harness::LineKind::pipes;
+        ASSERT_TRUE(run.start(o)) << run.error();
+        ASSERT_TRUE(run.wait_for(START + menu(), 8000));
+        ASSERT_TRUE(run.send(c.key));
+        EXPECT_EQ(run.wait_exit(10000), c.errorlevel);
+        // The screen is cleared on the way out.
+        EXPECT_EQ(run.log(), START + menu() + CLEAR);
+    }
+}
+
+TEST_F(WallSession, KeysOutsideTheMenuAreIgnored) {
+    prepare();
+    start();
+    to_menu();
+    key("xz9 \r");
+    key("Q");
+    EXPECT_EQ(finish(), 10);
+    EXPECT_EQ(door.log(), START + menu() + CLEAR);
+}
+
+TEST_F(WallSession, NoWordsGiveTheNoteThenTheKitLooksForADropFile) {
+    // Without a drop file anywhere the kit's critical error ends the start with errorlevel 0.
+    ASSERT_TRUE(dir.write("QUIPWALL.CFG", config));
+    harness::DoorOptions o;
+    o.workdir = dir.path();
+    o.line = harness::LineKind::pipes;
+    o.env = {{"RA", ""}, {"QUICK", ""}, {"PCB", ""}, {"BBS", ""}};
+    ASSERT_TRUE(door.start(o)) << door.error();
+    EXPECT_EQ(door.wait_exit(10000), 0);
+    const std::string out = door.log();
+    EXPECT_EQ(out.rfind("You need to have parameters!", 0), 0u) << printable(out);
+    EXPECT_NE(out.find("Critical Error [Door Kit]: Unable to read door information (drop) file."),
+              std::string::npos)
+        << printable(out);
+}
+
+TEST_F(WallSession, NoWordsWithADropFileInTheDirectoryStartsTheSession) {
+    prepare();
+    start({}, false);
+    expect_next("You need to have parameters!" + START + menu());
+    key("Q");
+    EXPECT_EQ(finish(), 10);
+}
+
+// With QMENU.RIP beside QMENU.ASC, the menu file the caller receives tells which terminal
+// kind the door settled on.
+class RipDetection : public WallSession {
+protected:
+    void prepare_rip() {
+        prepare();
+        ASSERT_TRUE(dir.write("QMENU.RIP", RIP_MENU_TEXT));
+    }
+};
+
+TEST_F(RipDetection, AnAnswerWithRipscripTakesTheRipPath) {
+    prepare_rip();
+    start();
+    expect_next(START);
+    key("RIPSCRIP015400");
+    expect_next(times(RN, 11) + RIP_MENU_TEXT);
+    EXPECT_EQ(door.log().find(MENU_TEXT), std::string::npos);
+    key("Q");
+    EXPECT_EQ(finish(), 10);
+}
+
+TEST_F(RipDetection, AnAnswerAfterTypedKeysIsStillFound) {
+    prepare_rip();
+    start();
+    expect_next(START);
+    key(std::string(40, 'x') + "RIPSCRIP015410");
+    expect_next(times(RN, 11) + RIP_MENU_TEXT);
+    key("Q");
+    EXPECT_EQ(finish(), 10);
+}
+
+TEST_F(RipDetection, NoAnswerOrAnotherAnswerKeepsTheDropFilesChoice) {
+    for (const std::string& answer : {std::string(), std::string("\x1b[?1;0c"),
+                                     std::string("RIPSCRI")}) {
+        SCOPED_TRACE(printable(answer));
+        harness::DoorProcess run;
+        harness::DoorOptions o;
+        prepare_rip();
+        o.workdir = dir.path();
+        o.args = {dir.file("DOOR.SYS")};
+        o.line = harness::LineKind::pipes;
+        ASSERT_TRUE(run.start(o)) << run.error();
+        ASSERT_TRUE(run.wait_for(START, 8000));
+        if (!answer.empty()) {
+            ASSERT_TRUE(run.send(answer));
+        }
+        ASSERT_TRUE(run.wait_for(START + menu(), 8000)) << printable(run.log());
+        ASSERT_TRUE(run.send("Q"));
+        EXPECT_EQ(run.wait_exit(10000), 10);
+        EXPECT_EQ(run.log(), START + menu() + CLEAR);
+    }
+}
+
+TEST_F(RipDetection, TheWindowLastsBetweenOneAndTwoSeconds) {
+    prepare();
+    start();
+    expect_next(START);
+    const auto asked = Clock::now();
+    expect_next(RN);  // the menu's first line end follows the window
+    const auto waited = Clock::now() - asked;
+    // The window ends when the clock's second has moved on by two: 1 to 2 s, plus the
+    // scheduling slack of a loaded test machine.
+    EXPECT_GE(waited, std::chrono::milliseconds(900));
+    EXPECT_LE(waited, std::chrono::milliseconds(3500));
+    key("Q");
+    EXPECT_EQ(finish(), 10);
+}
+
+TEST_F(RipDetection, KeysTypedInTheWindowAreTakenByIt) {
+    prepare();
+    start();
+    expect_next(START);
+    key("Q");  // swallowed by the detection
+    expect_next(menu());
+    door.settle(300, 2000);
+    EXPECT_FALSE(door.exited());
+    key("Q");
+    EXPECT_EQ(finish(), 10);
+}
+
+TEST_F(WallSession, LogonShowsTheWallOnceAndEndsWithTen) {
+    prepare();
+    put_wall({{"Ada", "first", "line"}});
+    for (const char* spelling : {"logon", "Logon"}) {
+        SCOPED_TRACE(spelling);
+        harness::DoorProcess run;
+        harness::DoorOptions o;
+        o.workdir = dir.path();
+        o.args = {dir.file("DOOR.SYS"), "NOFOSSIL", spelling};
+        o.line = harness::LineKind::pipes;
+        ASSERT_TRUE(run.start(o)) << run.error();
+        const std::string view = START + CLEAR + BANNER;
+        ASSERT_TRUE(run.wait_for(view, 8000)) << printable(run.log());
+        ASSERT_TRUE(run.send(" "));
+        ASSERT_TRUE(run.wait_for(view + shown("Ada", "first", "line") + ADD_QUESTION, 8000));
+        ASSERT_TRUE(run.send("n"));
+        EXPECT_EQ(run.wait_exit(10000), 10);
+        EXPECT_EQ(run.log(), view + shown("Ada", "first", "line") + ADD_QUESTION + CLEAR);
+    }
+}
+
+TEST_F(WallSession, LogonAtTheEleventhWordIsIgnored) {
+    prepare();
+    std::vector<std::string> words;
+    for (int i = 2; i <= 10; ++i) words.push_back("NOFOSSIL");
+    words.push_back("LOGON");
+    start(words);
+    to_menu();
+    key("Q");
+    EXPECT_EQ(finish(), 10);
+}
+
+}  // namespace
+}  // namespace wall_e2e
