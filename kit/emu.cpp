@@ -24,7 +24,7 @@ enum class St {
     av_repeat,   // ^Y: the character, then the count
     av_pat_len,  // ^V^Y: the pattern length
     av_pattern,  // ^V^Y: the pattern bytes, then the count
-    rip_start,   // a possible RIP command line: '!', ^A or ^B held back, '|' expected
+    rip_start,   // a possible RIP command line: '!', ^A or ^B drawn, '|' would take it back
     rip_line,    // inside a RIP command line, drawn as nothing
     rip_escape,  // after a backslash in a RIP command line
     rip_eol,     // after the CR that ended a RIP line: one LF belongs to it
@@ -58,7 +58,12 @@ struct Parser {
     int saved_row = 1;
     // RIP
     bool line_start = true;
-    unsigned char held = 0;  // the byte that may have started a RIP line
+    bool rip_continued = false;  // the CR ending a RIP line came after a backslash
+    // The row as it was before the byte that may start a RIP line was drawn, to take it back
+    // when '|' follows and nothing else has touched the screen in between.
+    std::array<screen_cell, SCREEN_COLS> undo_row{};
+    int undo_col = 0, undo_row_no = 0;
+    std::uint64_t undo_generation = 0;
 };
 
 Parser p;
@@ -376,7 +381,25 @@ void av_run_pattern(int times) {
 // ---- RIP ------------------------------------------------------------------------------------
 
 bool rip_starter(unsigned char b) {
-    return (b == '!' && p.line_start) || b == 0x01 || b == 0x02;
+    return ((b == '!' && p.line_start) || b == 0x01 || b == 0x02) && scr::col() < SCREEN_COLS;
+}
+
+// The starter is shown at once, since it is text unless '|' follows, and output of the door's
+// own may come before the next byte does.
+void rip_begin(unsigned char b) {
+    p.undo_col = scr::col();
+    p.undo_row_no = scr::row();
+    phys_gettext(1, p.undo_row_no, SCREEN_COLS, p.undo_row_no, p.undo_row.data());
+    draw(b);
+    p.undo_generation = screen_generation();
+    p.state = St::rip_start;
+}
+
+bool rip_take_back() {
+    if (screen_generation() != p.undo_generation) return false;
+    phys_puttext(1, p.undo_row_no, SCREEN_COLS, p.undo_row_no, p.undo_row.data());
+    scr::move_to(p.undo_col, p.undo_row_no);
+    return true;
 }
 
 // ---- the machine ----------------------------------------------------------------------------
@@ -416,8 +439,7 @@ void ground(unsigned char b) {
         p.got = 0;
         p.line_start = false;
     } else if (rip_mode() && rip_starter(b)) {
-        p.state = St::rip_start;
-        p.held = b;
+        rip_begin(b);
     } else if (b < 0x20) {
         control(b);
     } else {
@@ -517,33 +539,29 @@ bool step(unsigned char b) {
         return true;
     case St::rip_start:
         p.state = St::ground;
-        if (b == '|') {
+        if (b == '|' && rip_take_back()) {
             p.state = St::rip_line;
-            p.held = 0;
             return true;
         }
-        draw(p.held);  // not a RIP command after all: the held byte is text
-        return false;
+        return false;  // not a RIP command after all: the starter stays as text
     case St::rip_line:
         if (b == '\\') {
             p.state = St::rip_escape;
         } else if (b == 0x0D || b == 0x0A) {
             p.state = b == 0x0D ? St::rip_eol : St::ground;
+            p.rip_continued = false;
             p.line_start = true;
         }
         return true;
     case St::rip_escape:
         // "\!", "\|", "\\" are text; a backslash before the line end continues the command.
         p.state = b == 0x0D ? St::rip_eol : St::rip_line;
-        if (b == 0x0D) p.held = '\\';
+        p.rip_continued = true;
         return true;
     case St::rip_eol:
-        if (p.held == '\\') {
-            p.held = 0;
-            p.state = St::rip_line;
-            return b == 0x0A;
-        }
-        p.state = St::ground;
+        // One LF after the CR belongs to the line end.
+        p.state = p.rip_continued ? St::rip_line : St::ground;
+        p.rip_continued = false;
         return b == 0x0A;
     }
     return true;
@@ -565,7 +583,12 @@ void phys_emu_reset() {
     p.insert = false;
     p.reverse = false;
     p.line_start = true;
-    p.held = 0;
+    p.rip_continued = false;
     p.depth = 0;
     scr::set_attr(7);
+}
+
+void kit::scr::emu_forget() {
+    p = Parser{};
+    phys_emu_reset();
 }

@@ -94,7 +94,9 @@ void backspace() {
     changed();
 }
 
-void bell() { ++s.bells; }
+void bell() {
+    if (s.bells < 1000) ++s.bells;  // counted until the console takes them, not beyond
+}
 
 int take_bells() {
     int n = s.bells;
@@ -251,8 +253,7 @@ void screen_reset() {
     s.wrap = true;
     s.cursor_visible = true;
     s.bells = 0;
-    phys_emu_reset();
-    phys_setattrib(7);
+    kit::scr::emu_forget();
     changed();
 }
 

@@ -35,4 +35,7 @@ void set_cursor_visible(bool on);
 // Bells rung since the last call (the console sounds them).
 int take_bells();
 
+// Forgets everything the interpreter holds, the saved cursor position included.
+void emu_forget();
+
 }  // namespace kit::scr
