@@ -1,0 +1,86 @@
+// The kinds of caller's line: local, standard I/O, telnet socket and serial tty, made at start-up
+// once the drop file has said how the caller is connected.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "kit/line.h"
+#include "kit/telnet.h"
+#include "kit/tty.h"
+
+namespace kit {
+
+// A local session: nothing to read, output dropped, always connected.
+std::unique_ptr<Line> make_local_line();
+
+// Descriptors held non-blocking while the line lives: standard I/O, and the base of the
+// socket and serial lines. Carrier is lost at end of input, a read or write error, or hang-up.
+class FdLine : public Line {
+public:
+    FdLine(int in_fd, int out_fd);
+    ReadResult read(unsigned char* buf, std::size_t cap, std::size_t& n) override;
+    bool write(const unsigned char* buf, std::size_t n) override;
+    bool carrier() override { return !lost_; }
+    void hangup() override;  // closes both descriptors
+    void purge_input() override;
+    int input_fd() const override { return in_; }
+    int output_fd() const override { return out_; }
+
+protected:
+    ReadResult read_raw(unsigned char* buf, std::size_t cap, std::size_t& n);
+    bool write_raw(const unsigned char* buf, std::size_t n);  // all of it, or false
+    void close_fds();  // puts the descriptors back as they were, then closes them
+
+    int in_;
+    int out_;
+    bool lost_ = false;
+    bool socket_ = false;  // writes use send without SIGPIPE
+
+private:
+    NonBlocking in_nb_;
+    NonBlocking out_nb_;
+};
+
+// Standard I/O: fd 0 in, fd 1 out.
+std::unique_ptr<Line> make_stdio_line();
+
+// A telnet connection on an inherited socket; the door's wishes (echo, no go-ahead, binary)
+// are sent when it is made.
+class SocketLine : public FdLine {
+public:
+    explicit SocketLine(int fd);
+    ReadResult read(unsigned char* buf, std::size_t cap, std::size_t& n) override;
+    bool write(const unsigned char* buf, std::size_t n) override;
+    void hangup() override;  // shutdown, close
+    const Telnet& telnet() const { return tn_; }
+
+private:
+    void send_replies();
+
+    Telnet tn_;
+    bool writing_ = false;
+    std::array<unsigned char, 2048> raw_{};
+    std::array<unsigned char, 8192> wire_{};
+};
+
+// A serial tty, raw at baud (kept when no standard rate): carrier from DCD where the modem
+// lines can be read, else present until hang-up or end of input. An owned descriptor is
+// closed when the line goes.
+class SerialLine : public FdLine {
+public:
+    SerialLine(int fd, bool owned, std::uint32_t baud);
+    ~SerialLine() override;
+    bool carrier() override;
+    void hangup() override;  // DTR down until DCD goes, at most 5 s
+
+private:
+    bool owned_;
+    RawMode raw_;
+};
+
+// Opens a serial device for a line; -1 when it cannot be opened or is no terminal.
+int open_serial_device(const char* path);
+
+}  // namespace kit

@@ -1,0 +1,82 @@
+// Lines on descriptors: standard I/O, and the reading and writing that the socket and serial
+// lines share. Writes wait for a slow reader in the kernel's output wait, never per byte.
+#include <errno.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "kit/kernel_inner.h"
+#include "kit/line_kinds.h"
+
+namespace kit {
+
+FdLine::FdLine(int in_fd, int out_fd) : in_(in_fd), out_(out_fd) {
+    in_nb_.enter(in_);
+    if (out_ != in_) out_nb_.enter(out_);
+}
+
+ReadResult FdLine::read_raw(unsigned char* buf, std::size_t cap, std::size_t& n) {
+    n = 0;
+    if (lost_ || in_ < 0) return ReadResult::carrier_lost;
+    ssize_t r = ::read(in_, buf, cap);
+    if (r > 0) {
+        n = static_cast<std::size_t>(r);
+        return ReadResult::data;
+    }
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return ReadResult::nothing;
+    lost_ = true;  // end of input, or the other side went (EIO on a hung-up terminal)
+    return ReadResult::carrier_lost;
+}
+
+bool FdLine::write_raw(const unsigned char* buf, std::size_t n) {
+    while (n > 0) {
+        if (lost_ || out_ < 0) return false;
+        ssize_t w = socket_ ? ::send(out_, buf, n, MSG_NOSIGNAL) : ::write(out_, buf, n);
+        if (w > 0) {
+            buf += w;
+            n -= static_cast<std::size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!wait_for_output(out_)) return false;
+            continue;
+        }
+        lost_ = true;  // EPIPE and the like: the caller is gone
+        return false;
+    }
+    return true;
+}
+
+ReadResult FdLine::read(unsigned char* buf, std::size_t cap, std::size_t& n) {
+    return read_raw(buf, cap, n);
+}
+
+bool FdLine::write(const unsigned char* buf, std::size_t n) { return write_raw(buf, n); }
+
+void FdLine::purge_input() {
+    if (is_tty(in_)) tcflush(in_, TCIFLUSH);
+    // Through read(), so that a socket line keeps its telnet state; bounded against a flood.
+    std::array<unsigned char, 256> junk{};
+    std::size_t n = 0;
+    for (int i = 0; i < 64 && read(junk.data(), junk.size(), n) == ReadResult::data; ++i) {
+    }
+}
+
+void FdLine::close_fds() {
+    in_nb_.restore();
+    out_nb_.restore();
+    if (in_ >= 0) ::close(in_);
+    if (out_ >= 0 && out_ != in_) ::close(out_);
+    in_ = out_ = -1;
+}
+
+void FdLine::hangup() {
+    close_fds();
+    lost_ = true;
+}
+
+std::unique_ptr<Line> make_stdio_line() { return std::make_unique<FdLine>(0, 1); }
+
+}  // namespace kit

@@ -1,0 +1,300 @@
+// Session start and end: od_init (configuration hook, node number, drop file, the caller's
+// line, the sysop's console, the session defaults) and od_exit, and the test sessions.
+#include "kit/session.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/console.h"
+#include "kit/dropfile.h"
+#include "kit/kernel.h"
+#include "kit/kernel_inner.h"
+#include "kit/keybuf.h"
+#include "kit/line_kinds.h"
+#include "kit/path.h"
+#include "kit/screen.h"
+#include "kit/signals.h"
+#include "kit/tty.h"
+
+od_control_t od_control{};
+
+int _node_number = -1;
+std::uint32_t _forced_bps = 1;
+std::uint8_t _forced_port = 255;
+char* _final_dir = nullptr;
+char _desired_personality[33] = {};
+char _is_callback = FALSE;
+char _called_from_config = FALSE;
+
+namespace {
+
+bool initialized_ = false;   // od_init has begun
+bool session_open = false;   // the rest of start-up is done
+bool exiting = false;
+kit::RawMode stdin_raw;      // fd 0, when it is a terminal
+kit::RawMode console_raw;    // the console of a remote session on a socket or serial line
+int console_fd = -1;         // /dev/tty opened for that console
+
+constexpr const char* rip_notice = "\xB4 Sending RIP File \xC3";
+
+template <std::size_t N>
+void copy_field(char (&field)[N], const char* text) {
+    std::size_t i = 0;
+    for (; text && text[i] && i + 1 < N; ++i) field[i] = text[i];
+    field[i] = 0;
+}
+
+void fill_tables() {
+    for (int i = 0; i < OD_COLOUR_COUNT; ++i)
+        if (!od_control.od_colour_names[i][0]) copy_field(od_control.od_colour_names[i], _config_colours[i]);
+    for (int i = 0; i < OD_CFG_LINES_COUNT; ++i)
+        if (!od_control.od_cfg_lines[i][0]) copy_field(od_control.od_cfg_lines[i], _config_lines[i]);
+    for (int i = 0; i < OD_CFG_TEXT_COUNT; ++i)
+        if (!od_control.od_cfg_text[i][0]) copy_field(od_control.od_cfg_text[i], _config_text[i]);
+}
+
+void colour_default(unsigned char& field, unsigned char value) {
+    if (field == 0) field = value;
+}
+
+void session_defaults() {
+    od_control_t& c = od_control;
+    c.od_cur_attrib = -1;
+    c.od_colour_delimiter = '`';
+    c.od_colour_char = '@';
+    c.od_list_pause = TRUE;
+    c.od_list_stop = TRUE;
+    c.od_inactivity = 200;
+    c.od_pagestartmin = 1440;
+    c.od_pageendmin = 1440;
+    c.od_page_len = 15;
+    colour_default(c.od_chat_colour2, 0x0F);
+    colour_default(c.od_chat_colour1, 0x0C);
+    colour_default(c.od_list_title_col, 0x0F);
+    colour_default(c.od_list_name_col, 0x0E);
+    colour_default(c.od_list_size_col, 0x0D);
+    colour_default(c.od_list_comment_col, 0x03);
+    colour_default(c.od_list_offline_col, 0x0C);
+    colour_default(c.od_continue_col, 0x0F);
+    colour_default(c.od_menu_title_col, 0x74);
+    colour_default(c.od_menu_border_col, 0x70);
+    colour_default(c.od_menu_text_col, 0x70);
+    colour_default(c.od_menu_key_col, 0x7F);
+    colour_default(c.od_menu_highlight_col, 0x07);
+    colour_default(c.od_menu_highkey_col, 0x0F);
+    if (!c.od_sending_rip[0]) copy_field(c.od_sending_rip, rip_notice);
+    if (c.od_com_tx_buf == 0) c.od_com_tx_buf = 1024;
+    if (c.od_com_rx_buf == 0) c.od_com_rx_buf = 256;
+    if (!c.od_config_filename) c.od_config_filename = "door.cfg";
+}
+
+[[noreturn]] void critical(const char* what) {
+    std::printf("Critical Error [Door Kit]: %s\n", what);
+    kit::end_process(0);
+}
+
+int node_from_environment() {
+    const char* task = std::getenv("TASK");
+    if (task && *task >= '0' && *task <= '9') return std::atoi(task);
+    if (_node_number != -1) return _node_number;
+    return 1;
+}
+
+// LocalMode: the sysop tries the door at the console, no drop file read.
+void local_caller() {
+    od_control.baud = 0;
+    if (od_control.od_info_type == DROP_CUSTOM) return;  // the custom file's caller stays
+    copy_field(od_control.user_name, od_control.sysop_name[0] ? od_control.sysop_name : "Sysop");
+    od_control.user_security = 255;
+    od_control.user_timelimit = 60;
+    od_control.user_ansi = TRUE;
+    od_control.user_screen_length = 23;
+}
+
+void apply_maximum_time() {
+    unsigned max = od_control.od_maxtime;
+    if (max >= 1 && max <= 1440 && od_control.user_timelimit > static_cast<int>(max)) {
+        od_control.od_maxtime_deduction = static_cast<unsigned>(od_control.user_timelimit) - max;
+        od_control.user_timelimit = static_cast<int>(max);
+    }
+}
+
+// The DOS port options have no effect on Linux; they are kept with their usual defaults.
+void serial_defaults() {
+    od_control_t& c = od_control;
+    if (c.od_com_irq == 0 || c.od_com_irq > 15) c.od_com_irq = (c.port == 0 || c.port == 2) ? 4 : 3;
+    std::uint8_t t = c.od_com_fifo_trigger;
+    if (t != 1 && t != 4 && t != 8 && t != 14) c.od_com_fifo_trigger = 4;
+}
+
+// The serial device of the drop file's port comes from the environment: COM1=/dev/ttyS0 names
+// the device of port 0 (COM1), COM2 that of port 1, and so on. A drop file's COM port alone
+// never opens a device.
+void serial_device_from_environment() {
+    if (od_control.od_serial_device[0]) return;
+    std::array<char, 8> name{};
+    std::snprintf(name.data(), name.size(), "COM%u", od_control.port + 1u);
+    if (const char* dev = std::getenv(name.data())) copy_field(od_control.od_serial_device, dev);
+}
+
+enum class LineKind { local, stdio, socket, serial };
+
+LineKind open_line(const kit::DropComm& comm) {
+    if (od_control.baud == 0) {
+        kit::line_install(kit::make_local_line());
+        return LineKind::local;
+    }
+    if (comm.type == kit::CommType::socket && kit::is_socket(comm.handle)) {
+        kit::line_install(std::make_unique<kit::SocketLine>(comm.handle));
+        return LineKind::socket;
+    }
+    if (comm.type == kit::CommType::serial && kit::is_tty(comm.handle)) {
+        serial_defaults();
+        kit::line_install(std::make_unique<kit::SerialLine>(comm.handle, false, od_control.baud));
+        return LineKind::serial;
+    }
+    serial_device_from_environment();
+    if (od_control.od_serial_device[0]) {
+        int fd = kit::open_serial_device(od_control.od_serial_device);
+        if (fd < 0) critical("No UART at specified port address.");
+        serial_defaults();
+        kit::line_install(std::make_unique<kit::SerialLine>(fd, true, od_control.baud));
+        return LineKind::serial;
+    }
+    if (_forced_port != 255) critical("Serial port address unknown.");
+    kit::line_install(kit::make_stdio_line());
+    return LineKind::stdio;
+}
+
+// The sysop's console: the terminal of a local session, the controlling terminal of a remote
+// one on a socket or serial line; a remote session on standard I/O has none.
+void attach_console(LineKind kind) {
+    if (kit::is_tty(0)) stdin_raw.enter(0);
+    if (kind == LineKind::local) {
+        if (kit::is_tty(0) && kit::is_tty(1)) kit::console_attach(0, 1);
+        return;
+    }
+    if (kind == LineKind::stdio) return;
+    console_fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (console_fd < 0) return;
+    console_raw.enter(console_fd);
+    kit::console_attach(console_fd, console_fd);
+}
+
+void start_session() {
+    od_control.od_node = node_from_environment();
+    kit::DropComm comm;
+    if (od_control.od_force_local) local_caller();
+    else if (od_control.od_info_type != DROP_CUSTOM && !kit::dropfile_read(&comm))
+        critical("Unable to read door information (drop) file.");
+    // A configured rate of 0 is taken as none given: it would turn the caller's session into
+    // a local one that sends nothing.
+    if (od_control.baud != 0 && _forced_bps != 1 && _forced_bps != 0) od_control.baud = _forced_bps;
+    if (_forced_port != 255) od_control.port = _forced_port;
+    apply_maximum_time();
+    session_defaults();
+
+    LineKind kind = open_line(comm);
+    attach_console(kind);
+    kit::signals_install();
+    screen_reset();
+    key_buffer_clear();
+    kit::kernel_start();
+    session_open = true;
+    od_control.od_no_ra_codes = TRUE;
+    od_kernel();  // the status line
+}
+
+// Everything but the process exit: the line hung up when asked, the screen cleared, the
+// console and the terminals put back.
+void close_session(bool hangup) {
+    kit::Line* line = kit::line_current();
+    if (hangup && od_control.baud != 0 && line) line->hangup();
+    phys_clrscr();
+    if (kit::console_attached()) {
+        kit::console_refresh();
+        kit::console_detach();
+    }
+    console_raw.restore();
+    if (console_fd >= 0) ::close(console_fd);
+    console_fd = -1;
+    stdin_raw.restore();
+}
+
+}  // namespace
+
+void od_init() {
+    if (_is_callback) return;
+    if (session_open) return;
+    if (!_called_from_config) {
+        if (initialized_) return;
+        initialized_ = true;
+        fill_tables();
+        if (od_control.baud != 0) _forced_bps = od_control.baud;
+        if (od_control.port != 0) _forced_port = od_control.port;
+        if (!od_control.od_config_filename) od_control.od_config_filename = "door.cfg";
+        if (od_control.od_config_file) {
+            // The reader calls od_init back (with _called_from_config set) for the rest.
+            od_control.od_config_file();
+            if (session_open) return;
+        }
+    }
+    start_session();
+}
+
+void od_exit(int errorlevel, char hangup) {
+    if (exiting) kit::end_process(errorlevel);  // from inside the end itself
+    exiting = true;
+    kit::kernel_stop();
+    kit::dropfile_write_back();
+    kit::tx_drain();
+    close_session(hangup != FALSE);
+    if (_final_dir) kit::change_dir(_final_dir);
+    kit::end_process(errorlevel);
+}
+
+namespace kit {
+
+bool initialized() { return initialized_; }
+
+void test_session_begin(std::unique_ptr<Line> line) {
+    test_session_end();
+    fill_tables();
+    session_defaults();
+    od_control.od_no_ra_codes = TRUE;
+    od_control.od_node = 1;
+    od_control.user_timelimit = 60;
+    od_control.baud = line ? 38400 : 0;
+    line_install(line ? std::move(line) : make_local_line());
+    screen_reset();
+    key_buffer_clear();
+    initialized_ = true;
+    session_open = true;
+    kernel_start();
+}
+
+void test_session_end() {
+    kernel_close();
+    close_session(false);
+    line_install(nullptr);
+    screen_reset();
+    key_buffer_clear();
+    od_control = od_control_t{};
+    _node_number = -1;
+    _forced_bps = 1;
+    _forced_port = 255;
+    _final_dir = nullptr;
+    _desired_personality[0] = 0;
+    _is_callback = FALSE;
+    _called_from_config = FALSE;
+    initialized_ = false;
+    session_open = false;
+    exiting = false;
+}
+
+}  // namespace kit

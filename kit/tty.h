@@ -1,0 +1,50 @@
+// Terminals and descriptors for the kit: a terminal held in raw mode and a descriptor held
+// non-blocking, each put back as it was when the holder goes, and what kind a descriptor is.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+
+namespace kit {
+
+bool is_tty(int fd);
+bool is_socket(int fd);  // an open socket (SO_TYPE can be read)
+
+// A terminal in raw mode: bytes in as typed (no echo, no signals from keys, no flow control),
+// bytes out as sent. The settings found are put back by restore() and by the destructor.
+class RawMode {
+public:
+    RawMode() = default;
+    ~RawMode() { restore(); }
+    RawMode(const RawMode&) = delete;
+    RawMode& operator=(const RawMode&) = delete;
+
+    // Saves fd's settings and makes it raw; baud 0 keeps the speed. False when fd is no
+    // terminal (nothing is held then).
+    bool enter(int fd, std::uint32_t baud = 0, bool ignore_modem_lines = false);
+    void restore();
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    termios saved_{};
+};
+
+// A descriptor switched to non-blocking for as long as it is held.
+class NonBlocking {
+public:
+    NonBlocking() = default;
+    ~NonBlocking() { restore(); }
+    NonBlocking(const NonBlocking&) = delete;
+    NonBlocking& operator=(const NonBlocking&) = delete;
+
+    bool enter(int fd);
+    void restore();
+
+private:
+    int fd_ = -1;
+    int saved_ = 0;
+};
+
+}  // namespace kit

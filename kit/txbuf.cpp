@@ -1,0 +1,98 @@
+// The transmit buffer and the line in use: bytes for the caller are gathered and handed to the
+// line in whole buffers (when full, before every wait for input, at the end), never one
+// system call per byte.
+#include <array>
+#include <cstring>
+
+#include "door/doorkit.h"
+#include "kit/line.h"
+
+namespace {
+constexpr std::size_t tx_max = 65536;
+std::array<unsigned char, tx_max> tx_buf{};
+std::size_t tx_used = 0;
+// While a flush hands bytes to the line, the line may wait for a slow reader and run the
+// kernel, whose own output is appended behind the bytes being written.
+bool tx_writing = false;
+std::size_t tx_inflight = 0;
+std::unique_ptr<kit::Line> current_line;
+
+std::size_t tx_capacity() {
+    unsigned size = od_control.od_com_tx_buf;
+    if (size == 0) return 1024;
+    return size < tx_max ? size : tx_max;
+}
+
+struct Writing {
+    Writing() { tx_writing = true; }
+    ~Writing() {
+        tx_writing = false;
+        tx_inflight = 0;
+    }
+};
+}  // namespace
+
+namespace kit {
+
+void line_install(std::unique_ptr<Line> line) {
+    tx_used = 0;
+    current_line = std::move(line);
+}
+
+Line* line_current() { return current_line.get(); }
+
+void tx_send(const unsigned char* buf, std::size_t n) {
+    while (n > 0) {
+        // During a flush the buffer cannot be emptied; the kernel's few notices still fit.
+        std::size_t cap = tx_writing ? tx_max : tx_capacity();
+        if (tx_used >= cap) {
+            if (tx_writing) return;
+            tx_flush();
+            if (tx_used >= cap) tx_used = 0;
+            continue;
+        }
+        std::size_t k = cap - tx_used < n ? cap - tx_used : n;
+        std::memcpy(tx_buf.data() + tx_used, buf, k);
+        tx_used += k;
+        buf += k;
+        n -= k;
+        if (tx_used == cap && !tx_writing) tx_flush();
+    }
+}
+
+void tx_send_byte(unsigned char c) { tx_send(&c, 1); }
+
+void tx_flush() {
+    if (tx_writing || tx_used == 0) return;
+    if (!current_line) {
+        tx_used = 0;
+        return;
+    }
+    Writing writing;
+    while (tx_used > 0) {
+        tx_inflight = tx_used;
+        if (!current_line || !current_line->write(tx_buf.data(), tx_inflight)) {
+            tx_used = 0;  // the caller is gone; the kernel notices the lost carrier
+            break;
+        }
+        std::memmove(tx_buf.data(), tx_buf.data() + tx_inflight, tx_used - tx_inflight);
+        tx_used -= tx_inflight;
+    }
+}
+
+void tx_purge() { tx_used = tx_writing ? tx_inflight : 0; }
+
+bool tx_empty() { return tx_used == 0; }
+
+// Line::write returns once the descriptor has taken every byte, so a flush is a drain. Inside
+// a flush that is waiting for a slow reader (od_exit from the kernel) there is nothing more to
+// do: what is queued behind it is dropped.
+void tx_drain() {
+    if (tx_writing) {
+        tx_purge();
+        return;
+    }
+    tx_flush();
+}
+
+}  // namespace kit
