@@ -39,7 +39,8 @@ bool read_command_line(int argc, char* argv[]);
 
 // The store.
 void load_wall();  // the start-up load
-void saveFile(const char* addfrom, const char* addline1, const char* addline2, int addmsgColor);
+// True only when the message is in QUIPWALL.DAT; on false the caller has been told.
+bool saveFile(const char* addfrom, const char* addline1, const char* addline2, int addmsgColor);
 void packEm();
 
 // Rendering of stored lines.
