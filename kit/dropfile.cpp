@@ -248,12 +248,7 @@ bool read_named_file(const char* path, DropComm* comm) {
     return false;
 }
 
-}  // namespace
-
-bool dropfile_read(DropComm* comm) {
-    drop::read_state = {};
-    if (comm) *comm = DropComm{};
-
+bool find_and_read(DropComm* comm) {
     std::array<char, PATH_MAX> path{};
     if (od_control.info_path[0] != '\0' && !is_directory(od_control.info_path) &&
         resolve_path(od_control.info_path, path.data(), path.size()))
@@ -272,6 +267,17 @@ bool dropfile_read(DropComm* comm) {
         return false;
     }
     return false;
+}
+
+}  // namespace
+
+bool dropfile_read(DropComm* comm) {
+    drop::read_state = {};
+    if (comm) *comm = DropComm{};
+    if (!find_and_read(comm)) return false;
+    // Most formats do not carry the screen length: a caller's screen is then taken as 24 rows.
+    if (od_control.user_screen_length == 0) od_control.user_screen_length = 24;
+    return true;
 }
 
 bool search_for_infofile(const char* name, char* out, unsigned long cap) {

@@ -1,0 +1,83 @@
+// For the drop-file and path tests: od_control cleared before each test and restored after,
+// the BBS directory variables set aside, and a scratch directory that is also the current one.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "door/doorkit.h"
+
+namespace fs = std::filesystem;
+
+class DropFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = od_control;
+        od_control = od_control_t{};
+        od_control.od_node = 1;
+        for (std::size_t i = 0; i < kEnv.size(); ++i) {
+            const char* v = std::getenv(kEnv[i]);
+            env_[i] = v ? std::optional<std::string>(v) : std::nullopt;
+            unsetenv(kEnv[i]);
+        }
+        cwd_ = fs::current_path();
+        std::string tmpl = (fs::temp_directory_path() / "qwdrop.XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        scratch = tmpl;
+        fs::create_directory(scratch / "cwd");
+        fs::current_path(scratch / "cwd");
+    }
+    void TearDown() override {
+        fs::current_path(cwd_);
+        std::error_code ec;
+        fs::permissions(scratch, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(scratch, ec);
+        for (std::size_t i = 0; i < kEnv.size(); ++i) {
+            if (env_[i])
+                setenv(kEnv[i], env_[i]->c_str(), 1);
+            else
+                unsetenv(kEnv[i]);
+        }
+        od_control = saved_;
+    }
+
+    static std::string sample(const std::string& rel) { return std::string(TEST_DATA_DIR) + "/dropfiles/" + rel; }
+    static std::string read_file(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void write_file(const fs::path& p, const std::string& bytes) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    // Lines joined with the given line end after each one.
+    static std::string lines(std::initializer_list<const char*> ls, const char* end = "\r\n") {
+        std::string s;
+        for (const char* l : ls) s += std::string(l) + end;
+        return s;
+    }
+    // Sets a file's modification time to now + seconds.
+    static void age(const fs::path& p, int seconds) {
+        fs::last_write_time(p, fs::file_time_type::clock::now() + std::chrono::seconds(seconds));
+    }
+    static void set_info_path(const std::string& p) {
+        std::snprintf(od_control.info_path, sizeof od_control.info_path, "%s", p.c_str());
+    }
+
+    fs::path scratch;
+
+private:
+    static constexpr std::array<const char*, 4> kEnv = {"RA", "QUICK", "PCB", "BBS"};
+    od_control_t saved_{};
+    fs::path cwd_;
+    std::array<std::optional<std::string>, 4> env_;
+};
