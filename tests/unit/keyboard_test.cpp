@@ -1,0 +1,303 @@
+// Keyboard input: type-ahead through the key buffer, answers from a set of keys, line input
+// with its bounds, and the two-digit edit field with its exact drawing.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "door/doorkit.h"
+#include "kit/clock.h"
+#include "kit/kernel.h"
+#include "kit/keybuf.h"
+#include "kit/screen.h"
+#include "tests/support/fake_line.h"
+#include "tests/unit/output_cells.h"
+
+namespace {
+
+// Keys as a local keyboard gives them: an extended key is 0 and its scan code.
+void local_key(unsigned char scan) {
+    add_to_buffer(0, 1);
+    add_to_buffer(scan, 1);
+}
+constexpr unsigned char SCAN_HOME = 71, SCAN_LEFT = 75, SCAN_RIGHT = 77, SCAN_END = 79,
+                        SCAN_INSERT = 82, SCAN_DELETE = 83, SCAN_F1 = 59;
+
+class KeyboardTest : public DoorTest {
+protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        screen_reset();
+        ansi();
+        od_control.od_cur_attrib = 0x07;
+        od_control.od_error = 0;
+    }
+};
+
+TEST_F(KeyboardTest, TypeAheadAnswersInOrder) {
+    type("abc");
+    EXPECT_EQ(od_get_key(TRUE), 'a');
+    EXPECT_EQ(od_get_key(FALSE), 'b');
+    EXPECT_EQ(od_get_key(TRUE), 'c');
+    EXPECT_EQ(od_get_key(FALSE), 0);
+    EXPECT_EQ(od_control.od_last_input, 0);
+    local_key(SCAN_F1);
+    EXPECT_EQ(od_get_key(TRUE), 0);
+    EXPECT_EQ(od_get_key(TRUE), SCAN_F1);
+    EXPECT_EQ(od_control.od_last_input, 1);
+}
+
+TEST_F(KeyboardTest, TheBufferHoldsTwoHundredFiftyFiveKeys) {
+    for (int i = 0; i < 256; ++i) add_to_buffer(static_cast<unsigned char>(i + 1), 0);
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(od_get_key(FALSE), (i + 1) & 0xFF) << i;
+    EXPECT_EQ(od_get_key(FALSE), 0);  // the 256th was lost
+}
+
+TEST_F(KeyboardTest, WaitingForAKeyGivesUpTheTimeSlice) {
+    // No key for a while: the wait sleeps in idle_wait (the test clock moves on) and the key
+    // typed meanwhile is the answer.
+    static FakeLine* fed;
+    fed = line;
+    kit::set_idle_hook([](int ms) {
+        test_clock::advance(ms > 0 ? ms : 1);
+        fed->incoming = "z";
+    });
+    const std::uint64_t before = kit::now_ms();
+    EXPECT_EQ(od_get_key(TRUE), 'z');
+    EXPECT_GT(kit::now_ms(), before);
+}
+
+TEST_F(KeyboardTest, ClearKeyBufferDropsWaitingAndUndeliveredKeys) {
+    add_to_buffer('a', 0);
+    add_to_buffer('b', 1);
+    type("xyz");
+    od_clear_keybuffer();
+    EXPECT_EQ(od_get_key(FALSE), 0);
+}
+
+TEST_F(KeyboardTest, GetAnswer) {
+    struct Case {
+        const char* allowed;
+        std::string typed;
+        char answer;
+        int left_over;  // the key typed after the answer stays for the next question
+    };
+    const Case cases[] = {
+        {"YNA", "xaq", 'A', 'q'},
+        {"YNA", "y", 'Y', 0},
+        {"YN", "\rn", 'N', 0},
+        {"YN\r", "\r", '\r', 0},
+        {"AVGQ1234", "3", '3', 0},
+        {"1234AVGQ", "!v", 'V', 0},
+        {"123", "a0 4\x1b" "2", '2', 0},
+        {"yn", "Y", 'y', 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        type(c.typed);
+        EXPECT_EQ(od_get_answer(c.allowed), c.answer);
+        EXPECT_EQ(take_sent(), "");  // no echo, no sound
+        EXPECT_EQ(od_get_key(FALSE), c.left_over);
+    }
+}
+
+TEST_F(KeyboardTest, ExtendedKeysAreNotTakenForTheirScanCodes) {
+    // Home's scan code is 'G', Page Down's 'Q': neither may answer the menu.
+    local_key(SCAN_HOME);
+    local_key(81);
+    type("v");
+    EXPECT_EQ(od_get_answer("AVGQ1234"), 'V');
+
+    char text[8] = "junk";
+    local_key(SCAN_LEFT);  // 'K'
+    type("a\r");
+    od_input_str(text, 5, 32, 127);
+    EXPECT_STREQ(text, "a");
+}
+
+TEST_F(KeyboardTest, InputLine) {
+    struct Case {
+        std::string typed;
+        std::string text;
+        std::string echo;
+    };
+    const Case cases[] = {
+        {"Hello\r", "Hello", "Hello\n\r"},
+        {"a\x01\x1b\x09 b\x7f\r", "a b\x7f", "a b\x7f\n\r"},  // DEL is a character here
+        {std::string(71, 'x') + "y\r", std::string(70, 'x'), std::string(70, 'x') + "\n\r"},
+        {"\bab\b\bc\r", "c", "ab\b \b\b \bc\n\r"},
+        {"\r", "", "\n\r"},
+        {"\x80\xff~\r", "~", "~\n\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // Exactly the size the caller must give (70 + 1) so that a write past it shows.
+        auto buffer = std::make_unique<char[]>(71);
+        std::memset(buffer.get(), '#', 71);
+        type(c.typed);
+        od_input_str(buffer.get(), 70, 32, 127);
+        EXPECT_EQ(std::string(buffer.get()), c.text);
+        EXPECT_EQ(take_sent(), c.echo);
+    }
+}
+
+TEST_F(KeyboardTest, InputLineBoundsAreUnsigned) {
+    char text[4];
+    type("a\x80\xfe\xff\r");
+    od_input_str(text, 3, 0x80, 0xFE);
+    EXPECT_STREQ(text, "\x80\xfe");
+}
+
+TEST_F(KeyboardTest, InputLineWithoutBufferIsAnError) {
+    od_input_str(nullptr, 70, 32, 127);
+    EXPECT_EQ(od_control.od_error, ERR_PARAMETER);
+    EXPECT_EQ(take_sent(), "");
+}
+
+// The edit field as the colour selection uses it.
+int edit_colour(char* code) { return od_edit_str(code, "##", 8, 39, 1, 31, ' ', 0); }
+
+TEST_F(KeyboardTest, EditFieldKeys) {
+    struct Case {
+        const char* name;
+        std::string keys;  // typed by the caller
+        std::string text;
+    };
+    const Case cases[] = {
+        {"digits until full", "123\r", "12"},
+        {"left then insert", "5\x13" "1\r", "15"},
+        {"nothing", "\r", ""},
+        {"letters never enter", "a1b2c\r", "12"},
+        {"ctrl-z accepts", "7\x1a", "7"},
+        {"backspace at the end", "12\b\r", "1"},
+        {"backspace at the start", "\b\b4\r", "4"},
+        {"backspace inside", "12\x13\b\r", "2"},
+        {"delete under the cursor", "12\x13\x13\x7f\r", "2"},
+        {"delete at the end does nothing", "12\x7f\r", "12"},
+        {"bell key deletes too", "12\x13\x07\r", "1"},
+        {"right stops at the end", "1\x13\x04\x04" "2\r", "12"},
+        {"overwrite", "12\x13\x13\x16" "9\r", "92"},
+        {"insert on a full field", "12\x13" "9\r", "12"},
+        {"ctrl-y empties", "12\x19" "3\r", "3"},
+        {"cursor key sequences", "12\x1b[D\x1b[D\x1b[C\x16" "5\r", "15"},
+        {"up, down and the like are ignored", "1\x1b[A\x1b[B\x09\x05\x18" "2\r", "12"},
+        {"unknown sequence ignored", "1\x1b[Z" "2\r", "12"},
+        {"escape then another key", "1\x1b" "2\r", "12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char code[3] = {'x', 'x', 'x'};
+        type(c.keys);
+        EXPECT_EQ(edit_colour(code), 2);
+        EXPECT_EQ(std::string(code), c.text);
+        EXPECT_EQ(od_get_key(FALSE), 0);
+    }
+}
+
+TEST_F(KeyboardTest, EditFieldLocalKeys) {
+    struct Case {
+        const char* name;
+        unsigned char scan;
+        std::string text;  // after 2, Left, the local key, 1 and Enter
+    };
+    const Case cases[] = {
+        {"home", SCAN_HOME, "12"},
+        {"end", SCAN_END, "21"},
+        {"left", SCAN_LEFT, "12"},
+        {"right", SCAN_RIGHT, "21"},
+        {"delete", SCAN_DELETE, "1"},
+        {"insert", SCAN_INSERT, "1"},  // overwrite mode
+        {"F1 is its scan code, no digit", SCAN_F1, "12"},
+        {"a scan code that reads as a digit", '4', "42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char code[3];
+        add_to_buffer('2', 0);
+        add_to_buffer(19, 0);
+        local_key(c.scan);
+        add_to_buffer('1', 0);
+        add_to_buffer('\r', 0);
+        EXPECT_EQ(edit_colour(code), 2);
+        EXPECT_EQ(std::string(code), c.text);
+    }
+}
+
+TEST_F(KeyboardTest, EditFieldDrawing) {
+    char code[3];
+    type("1\r");
+    EXPECT_EQ(edit_colour(code), 2);
+    EXPECT_EQ(take_sent(),
+              "\x1b[8;39H\x1b[1;44m   \x1b[8;39H"  // the empty field in the highlight colour
+              "1"                                 // the typed digit
+              "\x1b[8;39H\x1b[0;34;40m1  ");     // accepted: redrawn in the normal colour
+    EXPECT_EQ(cells_text(8, 39, 3), "1  ");
+    EXPECT_EQ(cells_attrs(8, 39, 3), "111");
+    EXPECT_EQ(od_control.od_cur_attrib, 1);
+}
+
+TEST_F(KeyboardTest, EditFieldRedrawsWhatMoves) {
+    char code[3];
+    type("2\x13" "1\x13\x7f\r");  // 2, Left, insert 1, Left, Delete
+    EXPECT_EQ(edit_colour(code), 2);
+    EXPECT_STREQ(code, "2");
+    EXPECT_EQ(take_sent(),
+              "\x1b[8;39H\x1b[1;44m   \x1b[8;39H"
+              "2\x1b[8;39H"            // 2, then Left
+              "12\x1b[8;40H"           // 1 inserted: it and the rest shown, cursor behind it
+              "\x1b[8;39H"             // Left
+              "2 \x1b[8;39H"           // Delete: the rest one cell left, the freed cell blank
+              "\x1b[8;39H\x1b[0;34;40m2  ");
+}
+
+TEST_F(KeyboardTest, EditFieldStartsEmptyAndRefusesBadArguments) {
+    struct Case {
+        const char* name;
+        bool buffer;
+        const char* format;
+        int row, col;
+    };
+    const std::string too_long(81, '#');
+    const Case cases[] = {
+        {"no buffer", false, "##", 8, 39}, {"no format", true, nullptr, 8, 39},
+        {"row 0", true, "##", 0, 39},      {"column 0", true, "##", 8, 0},
+        {"empty format", true, "", 8, 39}, {"blanks only", true, "  ", 8, 39},
+        {"81 positions", true, too_long.c_str(), 8, 39},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char code[3] = "77";
+        EXPECT_EQ(od_edit_str(c.buffer ? code : nullptr, c.format, c.row, c.col, 1, 31, ' ', 0), 0);
+        EXPECT_EQ(take_sent(), "");
+        EXPECT_STREQ(code, "77");
+    }
+    // What the buffer held is not the field's starting text.
+    char code[3] = "77";
+    type("\r");
+    EXPECT_EQ(edit_colour(code), 2);
+    EXPECT_STREQ(code, "");
+}
+
+TEST_F(KeyboardTest, EditFieldEscapeAloneIsIgnoredAfterTwoTicks) {
+    // The caller types 1, Left, ESC; the rest arrives only after a pause. Had ESC waited for
+    // it, "[C" would move right and 5 would follow the 1; ignored, 5 is inserted before it.
+    static FakeLine* fed;
+    static unsigned long esc_tick;
+    static bool rest_typed;
+    fed = line;
+    esc_tick = 0;
+    rest_typed = false;
+    kit::set_idle_hook([](int ms) {
+        test_clock::advance(ms > 0 ? ms : 1);
+        if (esc_tick == 0) esc_tick = kit::clock_ticks();
+        if (!rest_typed && kit::clock_ticks() >= esc_tick + 3) {
+            fed->incoming += "[C5\r";
+            rest_typed = true;
+        }
+    });
+    type("1\x13\x1b");
+    char code[3];
+    EXPECT_EQ(edit_colour(code), 2);
+    EXPECT_STREQ(code, "51");
+}
+
+}  // namespace
