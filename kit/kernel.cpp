@@ -290,6 +290,7 @@ void kernel_start() {
     ks = KernelState{};
     ks.open = true;
     ks.minute_start = ks.last_key = now_ms();
+    update_status(ks.minute_start);
 }
 
 void kernel_stop() { ks.stopping = true; }

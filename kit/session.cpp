@@ -204,10 +204,9 @@ void start_session() {
     kit::signals_install();
     screen_reset();
     key_buffer_clear();
-    kit::kernel_start();
-    session_open = true;
     od_control.od_no_ra_codes = TRUE;
-    od_kernel();  // the status line
+    session_open = true;
+    kit::kernel_start();
 }
 
 // Everything but the process exit: the line hung up when asked, the screen cleared, the
