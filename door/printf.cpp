@@ -32,9 +32,16 @@ int colour_number(int position) {
     return position;
 }
 
+// Runs are counted in size_t: a run of any length the buffer holds comes out whole.
 void send_run(const char* start, std::size_t length) {
-    // A run can be longer than od_disp's int count only in theory (the buffer is 512 bytes).
     if (length > 0) od_disp(start, static_cast<int>(length), TRUE);
+}
+
+// A table entry as stored, which need not be terminated within its field.
+std::string_view table_word(const char* entry) {
+    const void* nul = std::memchr(entry, '\0', OD_CFG_WORD);
+    return {entry, nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - entry)
+                                  : static_cast<std::size_t>(OD_CFG_WORD)};
 }
 
 }  // namespace
@@ -57,8 +64,7 @@ unsigned char od_colour_config(const char* text) {
         word[kept] = '\0';
         const std::string_view w(word.data(), kept);
         for (int i = 0; i < OD_COLOUR_COUNT; ++i) {
-            const char* entry = od_control.od_colour_names[i];
-            if (w != std::string_view(entry, strnlen(entry, OD_CFG_WORD))) continue;
+            if (w != table_word(od_control.od_colour_names[i])) continue;
             if (i == colour_bright) {
                 attribute |= 0x08;
             } else if (i == colour_flashing) {
