@@ -19,7 +19,7 @@ enum class Kind : unsigned char { doorsys, door32, chaintxt, callinfo, sfdoors, 
 struct TextFile {
     static constexpr int max_lines = 64;
     static constexpr std::size_t line_cap = 128;
-    static constexpr long max_bytes = 64 * 1024;
+    static constexpr long max_bytes = 1L << 20;
     std::array<std::array<char, line_cap>, max_lines> lines{};
     int count = 0;
     // Line n, counted from 1; empty when the file has no such line.

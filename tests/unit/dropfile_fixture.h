@@ -50,6 +50,7 @@ protected:
         od_control = saved_;
     }
 
+public:
     static std::string sample(const std::string& rel) { return std::string(TEST_DATA_DIR) + "/dropfiles/" + rel; }
     static std::string read_file(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -73,6 +74,7 @@ protected:
         std::snprintf(od_control.info_path, sizeof od_control.info_path, "%s", p.c_str());
     }
 
+protected:
     fs::path scratch;
 
 private:
