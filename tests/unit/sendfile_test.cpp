@@ -82,8 +82,9 @@ protected:
     static int screen_attr(int row, int col) {
         return screen_cells()[(row - 1) * SCREEN_COLS + (col - 1)].attr;
     }
-    static std::vector<screen_cell> whole_screen() {
-        return {screen_cells(), screen_cells() + SCREEN_ROWS * SCREEN_COLS};
+    // The door's rows 1 to 23 (the status line below changes on its own).
+    static std::vector<screen_cell> text_rows() {
+        return {screen_cells(), screen_cells() + SCREEN_TEXT_ROWS * SCREEN_COLS};
     }
     static bool same(const std::vector<screen_cell>& a, const std::vector<screen_cell>& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](auto x, auto y) {
@@ -185,14 +186,17 @@ TEST_F(SendFileTest, RipFileWithoutCompanionShowsANoticeLocallyUntilItHasGoneOut
         phys_cputs(filler.c_str());
     }
     phys_gotoxy(7, 3);
-    const auto before = whole_screen();
+    const auto before = text_rows();
 
     ScriptedLine* scripted = use_scripted_line();
     std::vector<std::string> rows;
     std::vector<int> attrs;
     bool cursor_hidden = false;
+    // Taken at every hand-over to the line: the last one shows the screen as the file's end
+    // went out.
     scripted->on_write = [&](ScriptedLine&) {
-        if (!rows.empty()) return;
+        rows.clear();
+        attrs.clear();
         for (int r = 10; r <= 14; ++r) rows.push_back(screen_text(r, 28, 26));
         for (int c = 29; c <= 52; ++c) attrs.push_back(screen_attr(12, c));
         int col = 0, row = 0;
@@ -216,7 +220,7 @@ TEST_F(SendFileTest, RipFileWithoutCompanionShowsANoticeLocallyUntilItHasGoneOut
     for (int a : attrs) EXPECT_EQ(a, 0x19);
     EXPECT_TRUE(cursor_hidden);
 
-    EXPECT_TRUE(same(whole_screen(), before)) << "the screen is restored afterwards";
+    EXPECT_TRUE(same(text_rows(), before)) << "the screen is restored afterwards";
     int col = 0, row = 0;
     bool visible = false;
     screen_cursor(&col, &row, &visible);
@@ -371,7 +375,7 @@ TEST_F(SendFileTest, NothingIsSentWhenNoFileCanBeOpened) {
         {"a full name too long", TRUE, too_long_full.c_str(), ERR_FILEOPEN},
         {"no name", TRUE, nullptr, ERR_PARAMETER},
     };
-    const auto before = whole_screen();
+    const auto before = text_rows();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         od_control.user_ansi = c.ansi;
@@ -379,7 +383,7 @@ TEST_F(SendFileTest, NothingIsSentWhenNoFileCanBeOpened) {
         EXPECT_EQ(od_send_file(c.name), FALSE);
         EXPECT_EQ(od_control.od_error, c.error);
         EXPECT_EQ(take_sent(), "");
-        EXPECT_TRUE(same(whole_screen(), before));
+        EXPECT_TRUE(same(text_rows(), before));
     }
 }
 
