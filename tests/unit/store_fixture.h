@@ -1,0 +1,104 @@
+// Store tests: a door session in a fresh temporary directory (the wall lives in the current
+// directory), the wall's globals saved and restored, and helpers to write and read walls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "tests/support/fake_line.h"
+#include "wall/quipwall.h"
+
+namespace store_test {
+
+inline std::string slot_from(const fileStruct& rec, int slot) {
+    return std::string(rec.from[slot], strnlen(rec.from[slot], FROM_SIZE));
+}
+
+// Slot k of a seeded wall holds the message "k": sender "k", lines "first k" and "second k".
+inline void put_message(fileStruct& rec, int slot, const std::string& tag, int colour) {
+    std::snprintf(rec.from[slot], FROM_SIZE, "%s", tag.c_str());
+    std::snprintf(rec.line1[slot], LINE_SIZE, "first %s", tag.c_str());
+    std::snprintf(rec.line2[slot], LINE_SIZE, "second %s", tag.c_str());
+    rec.mesgColor[slot] = static_cast<std::int16_t>(colour);
+}
+
+inline fileStruct seeded_wall(int count) {
+    fileStruct rec{};
+    rec.numOfRecs = static_cast<std::int16_t>(count);
+    for (int k = 0; k < MAX_SLOTS; ++k) put_message(rec, k, std::to_string(k), k);
+    return rec;
+}
+
+class StoreTest : public DoorTest {
+protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        ansi();
+        char tmpl[] = "/tmp/quipwall-store-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        old_cwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        saved_limit_ = maxMsgNum;
+        saved_fileptr_ = fileptr;
+        fileptr = &record;
+    }
+    void TearDown() override {
+        fileptr = saved_fileptr_;
+        maxMsgNum = saved_limit_;
+        std::filesystem::current_path(old_cwd_);
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(dir_);
+        DoorTest::TearDown();
+    }
+
+    std::string wall_bytes() const {
+        std::ifstream in(dir_ / "QUIPWALL.DAT", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The file as a record; false unless it is exactly one record long.
+    bool wall_record(fileStruct& rec) const {
+        std::string bytes = wall_bytes();
+        if (bytes.size() != sizeof rec) return false;
+        std::memcpy(&rec, bytes.data(), sizeof rec);
+        return true;
+    }
+    void write_wall(const fileStruct& rec) const {
+        std::ofstream out(dir_ / "QUIPWALL.DAT", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(&rec), sizeof rec);
+    }
+    // Names in the directory other than the wall: a failed or cut-off save must leave none.
+    std::vector<std::string> other_files() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            if (e.path().filename() != "QUIPWALL.DAT") names.push_back(e.path().filename());
+        return names;
+    }
+
+    // Runs body in a forked child (its own node); returns the child's exit code, or -1.
+    static int in_child(const std::function<int()>& body) {
+        pid_t pid = fork();
+        if (pid == 0) _exit(body());
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
+    fileStruct record{};
+    std::filesystem::path dir_;
+
+private:
+    std::filesystem::path old_cwd_;
+    std::int16_t saved_limit_ = 0;
+    fileStruct* saved_fileptr_ = nullptr;
+};
+
+}  // namespace store_test
