@@ -91,7 +91,9 @@ void addAscii() {
         const char done = od_get_answer("YNA");
         if (done == 'A') return;
         if (done == 'Y') {
-            saveFile(fromIn, line1In, line2In, mesgColorIn);
+            // A post the store could not keep is reported there, with its own key wait;
+            // telling the caller it was posted would be false.
+            if (!saveFile(fromIn, line1In, line2In, mesgColorIn)) return;
             break;
         }
     }
