@@ -1,0 +1,152 @@
+// The kernel's watches on a recorded line with the test clock: inactivity (warned 10 s before,
+// then errorlevel 4 with hang-up), the time limit (a notice, then 3), lost carrier (1), and the
+// keys it moves into the key buffer.
+#include <string>
+
+#include "kit/clock.h"
+#include "kit/kernel.h"
+#include "kit/keybuf.h"
+#include "kit/screen.h"
+#include "tests/support/fake_line.h"
+
+namespace {
+
+class KernelTest : public DoorTest {
+protected:
+    // Runs the kernel as a key wait does until the session ends; returns the errorlevel.
+    int wait_for_end(std::uint64_t max_ms) {
+        std::uint64_t until = kit::now_ms() + max_ms;
+        try {
+            while (kit::now_ms() < until) {
+                od_kernel();
+                kit::idle_wait(1000);
+            }
+        } catch (const DoorExit& e) {
+            return e.errorlevel;
+        }
+        return -1;
+    }
+    std::string screen_text() {
+        std::string s;
+        const screen_cell* cells = screen_cells();
+        for (int i = 0; i < SCREEN_TEXT_ROWS * SCREEN_COLS; ++i) s += static_cast<char>(cells[i].ch);
+        return s;
+    }
+};
+
+TEST_F(KernelTest, InactivityWarnsTenSecondsBeforeThenHangsUpWith4) {
+    od_control.od_inactivity = 30;
+    test_clock::advance(19900);
+    od_kernel();
+    EXPECT_EQ(take_sent(), "");
+    test_clock::advance(100);
+    od_kernel();
+    std::string warning = take_sent();
+    EXPECT_NE(warning.find("10 seconds"), std::string::npos) << warning;
+    EXPECT_NE(screen_text().find("Press a key"), std::string::npos);
+    test_clock::advance(9900);
+    od_kernel();
+    EXPECT_EQ(take_sent(), "") << "warned once";
+    test_clock::advance(100);
+    EXPECT_THROW(
+        try { od_kernel(); } catch (const DoorExit& e) {
+            EXPECT_EQ(e.errorlevel, 4);
+            throw;
+        },
+        DoorExit);
+    EXPECT_TRUE(line->hung_up);
+}
+
+TEST_F(KernelTest, AKeyFromTheCallerRestartsTheInactivityClock) {
+    od_control.od_inactivity = 30;
+    test_clock::advance(25000);
+    od_kernel();
+    EXPECT_FALSE(take_sent().empty()) << "the warning";
+    type("x");
+    od_kernel();
+    EXPECT_EQ(get_char(), 'x');
+    test_clock::advance(19000);
+    od_kernel();
+    EXPECT_EQ(take_sent(), "") << "a new warning only 20 s after the key";
+    EXPECT_EQ(wait_for_end(60000), 4);
+    EXPECT_EQ(kit::now_ms(), 1000u + 25000 + 30000) << "ended 30 s after the key, not later";
+}
+
+TEST_F(KernelTest, InactivityZeroIsOff) {
+    od_control.od_inactivity = 0;
+    od_control.user_timelimit = 10;
+    EXPECT_EQ(wait_for_end(9 * 60000), -1);
+}
+
+TEST_F(KernelTest, TimeLimitCountsDownThenNoticeAndErrorlevel3) {
+    od_control.od_inactivity = 0;
+    od_control.user_timelimit = 2;
+    test_clock::advance(59999);
+    od_kernel();
+    EXPECT_EQ(od_control.user_timelimit, 2);
+    test_clock::advance(1);
+    od_kernel();
+    EXPECT_EQ(od_control.user_timelimit, 1);
+    EXPECT_EQ(wait_for_end(61000), 3);
+    EXPECT_EQ(kit::now_ms(), 1000u + 120000);
+    EXPECT_NE(take_sent().find("time for this call is used up"), std::string::npos);
+    EXPECT_FALSE(line->hung_up);
+}
+
+TEST_F(KernelTest, LostCarrierEndsWith1WithoutHangUp) {
+    line->connected = false;
+    EXPECT_EQ(wait_for_end(1000), 1);
+    EXPECT_FALSE(line->hung_up);
+}
+
+TEST_F(KernelTest, KeysReachTheBufferAndStopAndPauseKeysAreNoted) {
+    struct Case {
+        const char* keys;
+        char control;
+    };
+    for (Case c : {Case{"a", 0}, Case{"\x03", 's'}, Case{"\x0b", 's'}, Case{"\x18", 's'},
+                   Case{"S", 's'}, Case{"xs", 's'}, Case{"P", 'p'}, Case{"sp", 'p'}}) {
+        SCOPED_TRACE(c.keys);
+        kit::clear_last_control_key();
+        type(c.keys);
+        od_kernel();
+        EXPECT_EQ(kit::last_control_key(), c.control);
+        std::string got;
+        while (key_waiting()) got += static_cast<char>(get_char());
+        EXPECT_EQ(got, c.keys);
+        EXPECT_EQ(od_control.od_last_input, 0);
+    }
+}
+
+TEST_F(KernelTest, IdleWaitSleepsNoLongerThanTheNextWatch) {
+    static int asked = -1;
+    kit::set_idle_hook([](int ms) { asked = ms; });
+    od_control.od_inactivity = 11;  // warning due 1 s after the start
+    test_clock::advance(600);
+    kit::idle_wait(5000);
+    EXPECT_EQ(asked, 400);
+    kit::idle_wait(100);
+    EXPECT_EQ(asked, 100);
+    od_control.od_inactivity = 0;
+    kit::idle_wait(-1);
+    EXPECT_LE(asked, 1000);
+    EXPECT_GT(asked, 0);
+}
+
+TEST_F(KernelTest, StatusLineShowsTheCaller) {
+    std::snprintf(od_control.user_name, sizeof od_control.user_name, "Harriet Vole");
+    std::snprintf(od_control.user_location, sizeof od_control.user_location, "Millbrook");
+    od_control.user_security = 50;
+    od_control.user_timelimit = 45;
+    ansi();
+    test_clock::advance(1000);
+    od_kernel();
+    std::string rows;
+    const screen_cell* cells = screen_cells();
+    for (int i = SCREEN_TEXT_ROWS * SCREEN_COLS; i < SCREEN_ROWS * SCREEN_COLS; ++i)
+        rows += static_cast<char>(cells[i].ch);
+    for (const char* part : {"Harriet Vole", "Millbrook", "Node 1", "38400", "50", "45", "ANSI"})
+        EXPECT_NE(rows.find(part), std::string::npos) << part << " in\n" << rows;
+}
+
+}  // namespace

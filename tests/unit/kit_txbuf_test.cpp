@@ -1,0 +1,71 @@
+// The transmit buffer: one write to the line per full buffer, the rest before every wait for
+// input, nothing lost or reordered.
+#include <string>
+
+#include "kit/kernel.h"
+#include "kit/line.h"
+#include "tests/support/fake_line.h"
+
+namespace {
+
+class TxBufTest : public DoorTest {
+protected:
+    void send(const std::string& s) {
+        kit::tx_send(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+    }
+};
+
+std::string pattern(std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+    return s;
+}
+
+TEST_F(TxBufTest, OneWritePerFullBufferThenTheRestBeforeAWait) {
+    struct Case {
+        unsigned tx_buf;  // od_com_tx_buf
+        std::size_t bytes;
+        int writes_before_wait;
+    };
+    for (Case c : {Case{0, 3000, 2}, Case{0, 1024, 1}, Case{0, 1023, 0}, Case{64, 1000, 15},
+                   Case{4096, 10000, 2}}) {
+        SCOPED_TRACE(std::to_string(c.tx_buf) + " / " + std::to_string(c.bytes));
+        od_control.od_com_tx_buf = c.tx_buf;
+        line->writes = 0;
+        line->sent.clear();
+        std::string text = pattern(c.bytes);
+        for (char ch : text) kit::tx_send_byte(static_cast<unsigned char>(ch));
+        EXPECT_EQ(line->writes, c.writes_before_wait);
+        kit::idle_wait(100);
+        bool rest = c.bytes % (c.tx_buf ? c.tx_buf : 1024) != 0;
+        EXPECT_EQ(line->writes, c.writes_before_wait + (rest ? 1 : 0));
+        EXPECT_EQ(line->sent, text);
+        EXPECT_TRUE(kit::tx_empty());
+    }
+}
+
+TEST_F(TxBufTest, BlocksLargerThanTheBufferArriveWhole) {
+    std::string text = pattern(5000);
+    send(text.substr(0, 10));
+    send(text.substr(10));
+    kit::tx_flush();
+    EXPECT_EQ(line->sent, text);
+    EXPECT_EQ(line->writes, 5);  // 4 full buffers and the rest
+}
+
+TEST_F(TxBufTest, PurgeDropsWhatWasNotSent) {
+    send("gone");
+    kit::tx_purge();
+    EXPECT_TRUE(kit::tx_empty());
+    send("kept");
+    EXPECT_EQ(take_sent(), "kept");
+}
+
+TEST_F(TxBufTest, NothingIsWrittenWithoutALineAndAFailedWriteDropsTheBuffer) {
+    line->connected = false;
+    send("lost");
+    kit::tx_flush();
+    EXPECT_TRUE(kit::tx_empty());
+}
+
+}  // namespace
