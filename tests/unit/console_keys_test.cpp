@@ -1,0 +1,96 @@
+// The console's keys: one read's bytes in, keys, extended keys and sysop commands out.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "kit/console.h"
+
+namespace {
+
+using kit::ConsoleEvent;
+using K = ConsoleEvent::Kind;
+
+ConsoleEvent key(unsigned char c) { return {K::key, c}; }
+ConsoleEvent ext(unsigned char scan) { return {K::extended, scan}; }
+ConsoleEvent cmd(K k) { return {k, 0}; }
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<ConsoleEvent> events;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string show(const std::vector<ConsoleEvent>& ev) {
+    std::string s;
+    for (const ConsoleEvent& e : ev) s += std::to_string(e.kind) + ":" + std::to_string(e.code) + " ";
+    return s;
+}
+
+const Case kCases[] = {
+    {"plain keys", "aZ1 \r", {key('a'), key('Z'), key('1'), key(' '), key('\r')}},
+    {"DEL is backspace", "\x7f", {key(8)}},
+    {"backspace stays", "\b", {key(8)}},
+    {"NUL dropped", std::string("a\0b", 3), {key('a'), key('b')}},
+    {"high bytes are keys", "\xe9", {key(0xE9)}},
+    {"ESC alone", "\x1b", {key(27)}},
+    {"two ESCs", "\x1b\x1b", {key(27), key(27)}},
+    {"up", "\x1b[A", {ext(72)}},
+    {"down", "\x1b[B", {ext(80)}},
+    {"right", "\x1b[C", {ext(77)}},
+    {"left", "\x1b[D", {ext(75)}},
+    {"application cursor keys", "\x1bOA\x1bOD", {ext(72), ext(75)}},
+    {"home and end", "\x1b[H\x1b[F\x1bOH\x1bOF", {ext(71), ext(79), ext(71), ext(79)}},
+    {"home and end with tilde", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {ext(71), ext(79), ext(71), ext(79)}},
+    {"insert and delete", "\x1b[2~\x1b[3~", {ext(82), ext(83)}},
+    {"page keys", "\x1b[5~\x1b[6~", {ext(73), ext(81)}},
+    {"F1 to F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {ext(59), ext(60), ext(61), ext(62)}},
+    {"F1 to F4 with tilde", "\x1b[11~\x1b[14~", {ext(59), ext(62)}},
+    {"F5 to F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+     {ext(63), ext(64), ext(65), ext(66), ext(67), ext(68)}},
+    {"Linux console F1 and F5", "\x1b[[A\x1b[[E", {ext(59), ext(63)}},
+    {"ctrl and shift cursor keys are cursor keys", "\x1b[1;5A\x1b[1;2B", {ext(72), ext(80)}},
+    {"alt-H hangs up", "\x1bh\x1bH", {cmd(K::hangup), cmd(K::hangup)}},
+    {"alt-L locks out", "\x1bl\x1bL", {cmd(K::lockout), cmd(K::lockout)}},
+    {"alt-D drops to the BBS", "\x1b" "d\x1b" "D", {cmd(K::drop_to_bbs), cmd(K::drop_to_bbs)}},
+    {"alt-up and alt-down, xterm", "\x1b[1;3A\x1b[1;3B", {cmd(K::more_time), cmd(K::less_time)}},
+    {"alt-up with shift", "\x1b[1;4A", {cmd(K::more_time)}},
+    {"alt-up and alt-down, ESC prefix", "\x1b\x1b[A\x1b\x1bOB", {cmd(K::more_time), cmd(K::less_time)}},
+    {"alt-plus and alt-minus", "\x1b+\x1b-", {cmd(K::more_time), cmd(K::less_time)}},
+    {"alt with a cursor key other than up or down", "\x1b\x1b[C", {ext(77)}},
+    {"ESC and another letter are two keys", "\x1bx", {key(27), key('x')}},
+    {"sequence between keys", "ab\x1b[Acd", {key('a'), key('b'), ext(72), key('c'), key('d')}},
+    {"unknown sequence dropped", "\x1b[99~x\x1b[5Zy", {key('x'), key('y')}},
+    {"unfinished sequence dropped", "a\x1b[1;", {key('a')}},
+};
+
+class ConsoleKeys : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ConsoleKeys, Decode) {
+    const Case& c = GetParam();
+    std::array<ConsoleEvent, 16> out{};
+    const std::size_t n = kit::console_decode(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                              c.bytes.size(), out.data(), out.size());
+    const std::vector<ConsoleEvent> got(out.begin(), out.begin() + static_cast<long>(n));
+    ASSERT_EQ(got.size(), c.events.size()) << show(got);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].kind, c.events[i].kind) << i << ": " << show(got);
+        EXPECT_EQ(got[i].code, c.events[i].code) << i << ": " << show(got);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConsoleKeys, ::testing::ValuesIn(kCases));
+
+TEST(ConsoleKeysCap, StopsAtTheRoomGiven) {
+    const unsigned char bytes[] = {'a', 0x1B, '[', 'A', 'b'};
+    std::array<ConsoleEvent, 2> out{};
+    ASSERT_EQ(kit::console_decode(bytes, sizeof bytes, out.data(), out.size()), 2u);
+    EXPECT_EQ(out[0].code, 'a');
+    EXPECT_EQ(out[1].kind, K::extended);
+    EXPECT_EQ(kit::console_decode(bytes, sizeof bytes, out.data(), 0), 0u);
+}
+
+}  // namespace
