@@ -222,8 +222,8 @@ struct EditField {
 
     // The text and blanks up to one cell past the field's end, in the given colour.
     void draw(unsigned char colour) const {
-        od_set_cursor(row, col);
         od_set_attrib(colour);
+        od_set_cursor(row, col);
         od_disp_str(input_string.data());
         od_repeat(blank_character, static_cast<unsigned char>(string_length - length + 1));
     }
@@ -329,6 +329,8 @@ int od_edit_str(char* buffer, const char* format, int row, int col, unsigned cha
             case EditAction::insert: edit.insert = !edit.insert; break;
             case EditAction::clear: edit.clear(); break;
             case EditAction::accept:
+                // Every character was tested against its position when it was typed, and
+                // nothing else changes the text, so it needs no second test here.
                 edit.draw(normal_colour);
                 std::memcpy(buffer, edit.input_string.data(), static_cast<std::size_t>(edit.length) + 1);
                 return 2;

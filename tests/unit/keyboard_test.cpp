@@ -227,9 +227,9 @@ TEST_F(KeyboardTest, EditFieldDrawing) {
     type("1\r");
     EXPECT_EQ(edit_colour(code), 2);
     EXPECT_EQ(take_sent(),
-              "\x1b[8;39H\x1b[1;44m   \x1b[8;39H"  // the empty field in the highlight colour
+              "\x1b[1;44m\x1b[8;39H   \x1b[8;39H"  // the empty field in the highlight colour
               "1"                                 // the typed digit
-              "\x1b[8;39H\x1b[0;34;40m1  ");     // accepted: redrawn in the normal colour
+              "\x1b[0;34;40m\x1b[8;39H1  ");     // accepted: redrawn in the normal colour
     EXPECT_EQ(cells_text(8, 39, 3), "1  ");
     EXPECT_EQ(cells_attrs(8, 39, 3), "111");
     EXPECT_EQ(od_control.od_cur_attrib, 1);
@@ -241,12 +241,12 @@ TEST_F(KeyboardTest, EditFieldRedrawsWhatMoves) {
     EXPECT_EQ(edit_colour(code), 2);
     EXPECT_STREQ(code, "2");
     EXPECT_EQ(take_sent(),
-              "\x1b[8;39H\x1b[1;44m   \x1b[8;39H"
+              "\x1b[1;44m\x1b[8;39H   \x1b[8;39H"
               "2\x1b[8;39H"            // 2, then Left
               "12\x1b[8;40H"           // 1 inserted: it and the rest shown, cursor behind it
               "\x1b[8;39H"             // Left
               "2 \x1b[8;39H"           // Delete: the rest one cell left, the freed cell blank
-              "\x1b[8;39H\x1b[0;34;40m2  ");
+              "\x1b[0;34;40m\x1b[8;39H2  ");
 }
 
 TEST_F(KeyboardTest, EditFieldStartsEmptyAndRefusesBadArguments) {
