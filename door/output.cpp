@@ -108,7 +108,7 @@ std::size_t ansi_attrib_sequence(int cur, int next, std::array<char, 24>& out) {
 
 void od_disp(const char* buffer, int size, char local_echo) {
     start_kit();
-    if (buffer == nullptr || size <= 0) return;
+    if (buffer == nullptr || size < 0) return;
     kernel_step();
     remote_send(buffer, static_cast<std::size_t>(size));
     if (local_echo) {
