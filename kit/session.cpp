@@ -116,7 +116,14 @@ void local_caller() {
     od_control.user_screen_length = 23;
 }
 
+// A custom drop file starts the caller with no time and adds what its lines say; one that says
+// nothing about time would end every session at once. Its caller gets the day instead, which
+// MaximumDoorTime can still cut.
+constexpr int day_minutes = 1440;
+
 void apply_maximum_time() {
+    if (od_control.od_info_type == DROP_CUSTOM && od_control.user_timelimit <= 0)
+        od_control.user_timelimit = day_minutes;
     unsigned max = od_control.od_maxtime;
     if (max >= 1 && max <= 1440 && od_control.user_timelimit > static_cast<int>(max)) {
         od_control.od_maxtime_deduction = static_cast<unsigned>(od_control.user_timelimit) - max;

@@ -199,6 +199,18 @@ TEST_F(SessionTest, TaskGivesTheNodeAndTheSerialLineCarriesTheOutput) {
     EXPECT_EQ(read_master(), "over the line");
 }
 
+TEST_F(SessionTest, ACustomDropFileWithoutTimeGivesTheDayCutByMaximumDoorTime) {
+    for (unsigned maxtime : {0u, 45u}) {
+        SCOPED_TRACE(maxtime);
+        kit::test_session_end();
+        custom_serial_caller();
+        od_control.user_timelimit = 0;
+        od_control.od_maxtime = maxtime;
+        od_init();
+        EXPECT_EQ(od_control.user_timelimit, maxtime ? 45 : 1440);
+    }
+}
+
 TEST_F(SessionTest, OdExitDrainsChangesBackToTheFinalDirectoryAndEnds) {
     custom_serial_caller();
     od_init();
