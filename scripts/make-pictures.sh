@@ -184,14 +184,6 @@ class Caller:
             self.proc.kill()
             self.proc.wait()
 
-    def finish(self):
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-        os.close(self.master)
-
 drop = os.path.join(bbs, 'remote', 'DOOR.SYS')
 
 # Earlier callers leave a few messages, the way any caller does.
@@ -210,7 +202,7 @@ for line1, line2, ident in posts:
     c.keys("Y")
     c.keys(" ")
     c.keys("Q")
-    c.finish()
+    c.hang_up()
 
 # One session for each picture; each caller hangs up once the picture is taken.
 sessions = [
