@@ -120,7 +120,7 @@ void set_text(char* field, std::size_t cap, std::string_view s) {
     if (cap == 0) return;
     s = trim(s);
     std::size_t n = s.size() < cap ? s.size() : cap - 1;
-    std::memcpy(field, s.data(), n);
+    if (n > 0) std::memcpy(field, s.data(), n);
     field[n] = '\0';
 }
 
@@ -130,7 +130,7 @@ void set_joined(char* field, std::size_t cap, std::string_view first, std::strin
     std::array<char, 2 * TextFile::line_cap> joined{};
     std::size_t n = 0;
     for (std::string_view part : {first, last}) {
-        if (part.empty()) continue;
+        if (part.empty() || n + 2 >= joined.size()) continue;
         if (n > 0) joined[n++] = ' ';
         std::size_t take = part.size() < joined.size() - 1 - n ? part.size() : joined.size() - 1 - n;
         std::memcpy(joined.data() + n, part.data(), take);
