@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "tests/support/fake_line.h"
@@ -92,7 +93,10 @@ protected:
         return WEXITSTATUS(status);
     }
 
-    fileStruct record{};
+    // The session's record on the heap by itself, as the door allocates it, so that any access
+    // outside it meets the sanitizer's guard bytes.
+    std::unique_ptr<fileStruct> owned_ = std::make_unique<fileStruct>();
+    fileStruct& record = *owned_;
     std::filesystem::path dir_;
 
 private:
