@@ -182,6 +182,7 @@ TEST_F(KeyboardTest, EditFieldKeys) {
         {"up, down and the like are ignored", "1\x1b[A\x1b[B\x09\x05\x18" "2\r", "12"},
         {"unknown sequence ignored", "1\x1b[Z" "2\r", "12"},
         {"escape then another key", "1\x1b" "2\r", "12"},
+        {"escape twice, then a cursor key", "1\x13\x1b\x1b[C" "2\r", "12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
