@@ -152,11 +152,11 @@ bool go_on_after_keys() {
     return true;
 }
 
-void send(std::FILE* main, std::FILE* companion, Kind kind) {
+void send(std::FILE* file, std::FILE* companion, Kind kind) {
     for (;;) {
         od_kernel();
         if (!go_on_after_keys()) return;
-        if (!read_line(main)) {
+        if (!read_line(file)) {
             if (companion != nullptr)
                 while (read_line(companion)) show_line();
             return;
@@ -175,7 +175,7 @@ void send(std::FILE* main, std::FILE* companion, Kind kind) {
                 show_line();
             } else {
                 // The local picture has ended: the rest of the RIP file goes out in one go.
-                while (read_line(main)) send_line();
+                while (read_line(file)) send_line();
                 return;
             }
             break;
@@ -209,7 +209,7 @@ int od_send_file(const char* name) {
         return FALSE;
     }
 
-    File main;
+    File file;
     File companion;
     Kind kind = Kind::ordinary;
     const std::size_t len = std::strlen(name);
@@ -218,8 +218,8 @@ int od_send_file(const char* name) {
             od_control.od_error = ERR_FILEOPEN;
             return FALSE;
         }
-        main.reset(kit::fopen_dos(name, "rb"));
-        if (!main) {
+        file.reset(kit::fopen_dos(name, "rb"));
+        if (!file) {
             od_control.od_error = ERR_FILEOPEN;
             return FALSE;
         }
@@ -228,8 +228,8 @@ int od_send_file(const char* name) {
         if (std::strstr(globworkstr, ".RIP") != nullptr) kind = Kind::rip_alone;
     } else {
         int level = SENDFILE_RIP;
-        main.reset(_gfilesearch(name, &level));
-        if (!main) {
+        file.reset(_gfilesearch(name, &level));
+        if (!file) {
             od_control.od_error = ERR_FILEOPEN;
             return FALSE;
         }
@@ -250,8 +250,8 @@ int od_send_file(const char* name) {
     RipNotice notice;
     if (kind == Kind::rip_alone && !notice.open(globworkstr)) return FALSE;
 
-    send(main.get(), companion.get(), kind);
-    main.reset();
+    send(file.get(), companion.get(), kind);
+    file.reset();
     companion.reset();
 
     if (kind == Kind::rip_alone) {

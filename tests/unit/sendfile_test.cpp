@@ -298,6 +298,27 @@ TEST_F(SendFileTest, LocalScreenShowsTheFileThroughAFreshInterpreter) {
     EXPECT_EQ(screen_attr(2, 1), 0x0E);
 }
 
+TEST_F(SendFileTest, ExamplePicturesFitTheLocalScreenWithoutScrolling) {
+    // The sysop's screen has 23 rows for the door: a picture that wrapped or ran past them
+    // would scroll, and its top would no longer be on row 1.
+    struct Case {
+        const char* file;
+        int last_row;  // the picture's last row of bricks
+    };
+    const Case cases[] = {{"QLOGO.ANS", 5}, {"QMENU.ANS", 23}, {"QADD.ANS", 23}};
+    constexpr int BRICK = 0x47;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        screen_reset();
+        const std::string path = std::string(EXAMPLES_DIR) + "/bbs/" + c.file;
+        EXPECT_EQ(od_send_file(path.c_str()), TRUE);
+        EXPECT_EQ(screen_attr(1, 1), BRICK);
+        EXPECT_EQ(screen_attr(c.last_row, 1), BRICK);
+        EXPECT_EQ(screen_attr(1, 80), 0x07) << "column 80 stays free";
+        take_sent();
+    }
+}
+
 TEST_F(SendFileTest, LocalSessionShowsTheFileAndSendsNothing) {
     od_control.baud = 0;
     write_file("QMENU.ANS", "menu\r\n");
