@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <string>
@@ -294,6 +295,21 @@ TEST_F(ConfigFile, SettingsGivenAfterStartUpWinOverTheCustomDropFile) {
     // A custom line named after the configuration's end reads nothing.
     custom_file_line("Security");
     EXPECT_EQ(od_control.user_security, 99);
+}
+
+TEST_F(ConfigFile, TheExampleConfigurationSetsTheWallAndLeavesTheBbsAlone) {
+    std::ifstream example(std::string(EXAMPLES_DIR) + "/bbs/QUIPWALL.CFG", std::ios::binary);
+    ASSERT_TRUE(example);
+    const std::string text((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    run(text);
+    EXPECT_EQ(hook_calls, (Calls{{"MAXMESSAGES", "11"}, {"NOPOST", "0"}}));
+    // The quick start's drop file, line and directory stay as the command line gives them.
+    EXPECT_EQ(cwd(), dir_);
+    EXPECT_EQ(od_control.info_path[0], '\0');
+    EXPECT_EQ(od_control.od_force_local, FALSE);
+    EXPECT_EQ(_forced_port, 255);
+    EXPECT_EQ(_forced_bps, 1u);
+    EXPECT_EQ(od_control.od_info_type, DROP_NONE);
 }
 
 TEST_F(ConfigFile, DamagedFilesAreReadWithoutHarm) {
