@@ -101,6 +101,8 @@ void od_printf(const char* format, ...) {
         return;
     }
 
+    // Put back afterwards rather than cleared, so that a text shown from inside a kernel run
+    // leaves an outer scan's stop character in place (it is 0 outside any scan).
     const char saved_check_char = colour_check_char;
     colour_check_char = delimiter;
     const char* p = buffer.data();
