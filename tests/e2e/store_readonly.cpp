@@ -1,0 +1,43 @@
+// A caller posts to a wall the sysop has made read-only: the door says the message was not
+// stored, never that it was posted, and the wall stays as it was.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/e2e/wall_caller.h"
+
+namespace wall_e2e {
+namespace {
+
+class StoreReadOnly : public WallSession {};
+
+TEST_F(StoreReadOnly, PostToAReadOnlyWallIsRefusedPlainly) {
+    prepare();
+    put_wall({{"Caller 1", "line one", "line two", 7}});
+    ASSERT_EQ(::chmod(dir.file("QUIPWALL.DAT").c_str(), 0444), 0);
+    const std::string before = wall_file();
+    start();
+    to_menu();
+    key("A");
+    expect_next("  -> ");
+    key("never stored\r");
+    expect_next(RN + RN + "  -> ");
+    key("second line\r");
+    expect_next("   Your Choice: ");
+    key("1");
+    expect_next(preview("never stored", "second line", "ANONYMOUS"));
+    key("Y");
+    expect_next("your message was not stored.");
+    key(" ");
+    expect_next(menu());
+    key("Q");
+    EXPECT_EQ(finish(), 10);
+    EXPECT_EQ(door.log().find("Your Message Has Been Posted"), std::string::npos);
+    EXPECT_EQ(wall_file(), before);
+    EXPECT_NE(door.stderr_text().find("Open Error: "), std::string::npos) << door.stderr_text();
+}
+
+}  // namespace
+}  // namespace wall_e2e
