@@ -68,11 +68,7 @@ TEST_F(AsciiSession, WallsOfNoneThreeAndFourMessages) {
         harness::DoorProcess run;
         prepare();
         put_wall(messages(n));
-        harness::DoorOptions o;
-        o.workdir = dir.path();
-        o.args = {dir.file("DOOR.SYS")};
-        o.line = harness::LineKind::pipes;
-        ASSERT_TRUE(run.start(o)) << run.error();
+        ASSERT_TRUE(run.start(options())) << run.error();
         ASSERT_TRUE(run.wait_for(START + menu(), 8000));
         ASSERT_TRUE(run.send("v"));
         ASSERT_TRUE(run.wait_for(START + menu() + CLEAR + BANNER, 8000));
@@ -124,11 +120,7 @@ TEST_F(AsciiSession, EachSignatureIsStoredInTheNextSlot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ident);
         harness::DoorProcess run;
-        harness::DoorOptions o;
-        o.workdir = dir.path();
-        o.args = {dir.file("DOOR.SYS")};
-        o.line = harness::LineKind::pipes;
-        ASSERT_TRUE(run.start(o)) << run.error();
+        ASSERT_TRUE(run.start(options())) << run.error();
         ASSERT_TRUE(run.wait_for(START + menu(), 8000));
         const std::string l1 = "Signed by choice " + std::string(c.ident);
         const std::string l2 = "`red` and @X stay as typed";
@@ -197,11 +189,7 @@ TEST_F(AsciiSession, TheNextCallerSeesThePost) {
     EXPECT_EQ(finish(), 11);
 
     harness::DoorProcess next;
-    harness::DoorOptions o;
-    o.workdir = dir.path();
-    o.args = {dir.file("DOOR.SYS")};
-    o.line = harness::LineKind::pipes;
-    ASSERT_TRUE(next.start(o)) << next.error();
+    ASSERT_TRUE(next.start(options())) << next.error();
     ASSERT_TRUE(next.wait_for(START + menu(), 8000));
     ASSERT_TRUE(next.send("2"));
     ASSERT_TRUE(next.wait_for(CLEAR + BANNER, 8000));

@@ -119,14 +119,18 @@ protected:
         ASSERT_TRUE(dir.write("QUIPWALL.DAT", wall_record(messages)));
     }
 
-    // Starts the door with the drop file's path and the words; waits for the RIP query.
-    void start(std::vector<std::string> words = {}, bool with_drop_path = true) {
+    // A door in this directory over pipes, given the drop file's path and the words.
+    harness::DoorOptions options(const std::vector<std::string>& words = {},
+                                 bool with_drop_path = true) const {
         harness::DoorOptions o;
         o.workdir = dir.path();
         if (with_drop_path) o.args.push_back(dir.file("DOOR.SYS"));
-        for (std::string& w : words) o.args.push_back(w);
+        o.args.insert(o.args.end(), words.begin(), words.end());
         o.line = harness::LineKind::pipes;
-        ASSERT_TRUE(door.start(o)) << door.error();
+        return o;
+    }
+    void start(const std::vector<std::string>& words = {}, bool with_drop_path = true) {
+        ASSERT_TRUE(door.start(options(words, with_drop_path))) << door.error();
     }
     // Waits for text to arrive after what the test has already looked at.
     void expect_next(const std::string& text, int timeout_ms = 8000) {

@@ -32,12 +32,8 @@ TEST_F(WallSession, GoodbyeHangsUpWithElevenQuitLeavesWithTen) {
     for (const Case c : {Case{"G", 11}, Case{"3", 11}, Case{"Q", 10}, Case{"4", 10}}) {
         SCOPED_TRACE(c.key);
         harness::DoorProcess run;
-        harness::DoorOptions o;
         prepare();
-        o.workdir = dir.path();
-        o.args = {dir.file("DOOR.SYS")};
-        o.line = harness::LineKind::pipes;
-        ASSERT_TRUE(run.start(o)) << run.error();
+        ASSERT_TRUE(run.start(options())) << run.error();
         ASSERT_TRUE(run.wait_for(START + menu(), 8000));
         ASSERT_TRUE(run.send(c.key));
         EXPECT_EQ(run.wait_exit(10000), c.errorlevel);
@@ -116,12 +112,8 @@ TEST_F(RipDetection, NoAnswerOrAnotherAnswerKeepsTheDropFilesChoice) {
                                      std::string("RIPSCRI")}) {
         SCOPED_TRACE(printable(answer));
         harness::DoorProcess run;
-        harness::DoorOptions o;
         prepare_rip();
-        o.workdir = dir.path();
-        o.args = {dir.file("DOOR.SYS")};
-        o.line = harness::LineKind::pipes;
-        ASSERT_TRUE(run.start(o)) << run.error();
+        ASSERT_TRUE(run.start(options())) << run.error();
         ASSERT_TRUE(run.wait_for(START, 8000));
         if (!answer.empty()) {
             ASSERT_TRUE(run.send(answer));
@@ -166,11 +158,7 @@ TEST_F(WallSession, LogonShowsTheWallOnceAndEndsWithTen) {
     for (const char* spelling : {"logon", "Logon"}) {
         SCOPED_TRACE(spelling);
         harness::DoorProcess run;
-        harness::DoorOptions o;
-        o.workdir = dir.path();
-        o.args = {dir.file("DOOR.SYS"), "NOFOSSIL", spelling};
-        o.line = harness::LineKind::pipes;
-        ASSERT_TRUE(run.start(o)) << run.error();
+        ASSERT_TRUE(run.start(options({"NOFOSSIL", spelling}))) << run.error();
         const std::string view = START + CLEAR + BANNER;
         ASSERT_TRUE(run.wait_for(view, 8000)) << printable(run.log());
         ASSERT_TRUE(run.send(" "));
