@@ -73,6 +73,17 @@ protected:
         return raw;
     }
 
+    // The caller presses `keys` as soon as the door has handed `text` to the line.
+    ScriptedLine* press_once_sent(const std::string& text, const std::string& keys) {
+        ScriptedLine* scripted = use_scripted_line();
+        scripted->on_write = [text, keys, typed = false](ScriptedLine& l) mutable {
+            if (typed || l.sent.find(text) == std::string::npos) return;
+            l.incoming += keys;
+            typed = true;
+        };
+        return scripted;
+    }
+
     static std::string screen_text(int row, int col, int count) {
         std::string out;
         const screen_cell* cells = screen_cells() + (row - 1) * SCREEN_COLS + (col - 1);
@@ -335,14 +346,7 @@ std::string numbered_lines(int count) {
 
 TEST_F(SendFileTest, StopKeyEndsAfterTheCurrentLineAndStaysInTheBuffer) {
     write_file("QMENU.ANS", numbered_lines(8));
-    ScriptedLine* scripted = use_scripted_line();
-    bool typed = false;
-    scripted->on_write = [&](ScriptedLine& l) {
-        if (!typed && l.sent.find("line 3\r\n") != std::string::npos) {
-            l.incoming += "s";
-            typed = true;
-        }
-    };
+    press_once_sent("line 3\r\n", "s");
     EXPECT_EQ(od_send_file("QMENU"), TRUE);
     EXPECT_EQ(take_sent(), numbered_lines(3));
     EXPECT_EQ(od_get_key(FALSE), 's');
@@ -350,14 +354,7 @@ TEST_F(SendFileTest, StopKeyEndsAfterTheCurrentLineAndStaysInTheBuffer) {
 
 TEST_F(SendFileTest, PauseKeyHoldsOutputUntilTheNextKeyWhichIsConsumed) {
     write_file("QMENU.ANS", numbered_lines(5));
-    ScriptedLine* scripted = use_scripted_line();
-    bool typed = false;
-    scripted->on_write = [&](ScriptedLine& l) {
-        if (!typed && l.sent.find("line 2\r\n") != std::string::npos) {
-            l.incoming += "p";
-            typed = true;
-        }
-    };
+    ScriptedLine* scripted = press_once_sent("line 2\r\n", "p");
     std::string sent_while_paused;
     int waits = 0;
     kit::set_idle_hook(run_idle_action);
