@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 #include "door/doorkit.h"
 #include "kit/screen.h"
@@ -447,125 +448,157 @@ void ground(unsigned char b) {
     }
 }
 
-// Returns false when b ended the state without being used: it is then taken afresh.
-bool step(unsigned char b) {
-    switch (p.state) {
-    case St::ground: ground(b); return true;
-    case St::esc:
-        if (b == '[') {
-            start_csi();
-        } else if (b >= 0x20 && b <= 0x2F) {
-            p.state = St::esc_inter;
-        } else if (b >= 0x30 && b <= 0x7E) {
-            p.state = St::ground;
-            esc_dispatch(b);
-        } else {
-            p.state = St::ground;
-            return false;
-        }
-        return true;
-    case St::esc_inter:
-        if (b >= 0x20 && b <= 0x2F) return true;
-        p.state = St::ground;
-        return b >= 0x30 && b <= 0x7E;
-    case St::csi:
-        if (b == '!') {
-            // The RIP query and its kin end here: nothing to draw, the next byte is fresh.
-            p.state = St::ground;
-        } else if (b >= 0x30 && b <= 0x3F) {
-            csi_byte(b);
-        } else if (b >= 0x20 && b <= 0x2F) {
-            p.state = St::csi_inter;
-        } else if (b >= 0x40 && b <= 0x7E) {
-            p.state = St::ground;
-            csi_dispatch(b);
-        } else {
-            p.state = St::ground;
-            return false;
-        }
-        return true;
-    case St::csi_inter:
-        if (b >= 0x20 && b <= 0x2F) return true;
-        p.state = St::ground;
-        return b >= 0x40 && b <= 0x7E;  // no command of ours has intermediates: dropped
-    case St::music:
-        if (b == 0x0E) {
-            p.state = St::ground;
-            return true;
-        }
-        if (music_byte(b)) return true;
-        p.state = St::ground;
+// One function per state. Each returns false when b ended the state without being used: the
+// byte is then taken afresh in the state it left.
+
+bool st_ground(unsigned char b) {
+    ground(b);
+    return true;
+}
+
+bool st_esc(unsigned char b) {
+    p.state = St::ground;
+    if (b == '[')
+        start_csi();
+    else if (b >= 0x20 && b <= 0x2F)
+        p.state = St::esc_inter;
+    else if (b >= 0x30 && b <= 0x7E)
+        esc_dispatch(b);
+    else
         return false;
-    case St::av_cmd:
-        if (b == 0x19) {
-            p.state = St::av_pat_len;
-        } else if (const AvCommand* c = av_find(b)) {
-            p.cmd = b;
-            p.argc = c->argc;
-            p.got = 0;
-            if (c->argc == 0)
-                av_run(*c);
-            else
-                p.state = St::av_args;
-        } else {
-            p.state = St::ground;  // an extension we do not know: it and its byte are dropped
-        }
+    return true;
+}
+
+bool st_esc_inter(unsigned char b) {
+    if (b >= 0x20 && b <= 0x2F) return true;
+    p.state = St::ground;
+    return b >= 0x30 && b <= 0x7E;  // no escape of ours has intermediates: dropped
+}
+
+bool st_csi(unsigned char b) {
+    if (b >= 0x30 && b <= 0x3F) {
+        csi_byte(b);
         return true;
-    case St::av_args:
-        p.args[static_cast<std::size_t>(p.got++)] = b;
-        if (p.got == p.argc) av_run(*av_find(p.cmd));
+    }
+    p.state = St::ground;
+    if (b == '!') return true;  // the RIP query and its kin end here and draw nothing
+    if (b >= 0x20 && b <= 0x2F) {
+        p.state = St::csi_inter;
         return true;
-    case St::av_repeat:
-        if (p.got == 0) {
-            p.args[0] = b;
-            p.got = 1;
-        } else {
-            p.state = St::ground;
-            av_repeat(p.args[0], b);
-        }
+    }
+    if (b >= 0x40 && b <= 0x7E) {
+        csi_dispatch(b);
         return true;
-    case St::av_pat_len:
-        p.pattern_len = b;
+    }
+    return false;
+}
+
+bool st_csi_inter(unsigned char b) {
+    if (b >= 0x20 && b <= 0x2F) return true;
+    p.state = St::ground;
+    return b >= 0x40 && b <= 0x7E;  // no command of ours has intermediates: dropped
+}
+
+bool st_music(unsigned char b) {
+    if (music_byte(b)) return true;
+    p.state = St::ground;
+    return b == 0x0E;  // ^N ends the tune; anything else was not music
+}
+
+bool st_av_cmd(unsigned char b) {
+    p.state = St::ground;
+    if (b == 0x19) {
+        p.state = St::av_pat_len;
+    } else if (const AvCommand* c = av_find(b)) {
+        p.cmd = b;
+        p.argc = c->argc;
         p.got = 0;
-        p.state = St::av_pattern;
-        return true;
-    case St::av_pattern:
-        if (p.got < p.pattern_len) {
-            p.pattern[static_cast<std::size_t>(p.got++)] = b;
-        } else {
-            p.state = St::ground;
-            av_run_pattern(b);
-        }
-        return true;
-    case St::rip_start:
+        if (c->argc == 0)
+            av_run(*c);
+        else
+            p.state = St::av_args;
+    }
+    // an extension we do not know: the ^V and its command byte are dropped
+    return true;
+}
+
+bool st_av_args(unsigned char b) {
+    p.args[static_cast<std::size_t>(p.got++)] = b;
+    if (p.got == p.argc) av_run(*av_find(p.cmd));
+    return true;
+}
+
+bool st_av_repeat(unsigned char b) {
+    if (p.got == 0) {
+        p.args[0] = b;
+        p.got = 1;
+    } else {
         p.state = St::ground;
-        if (b == '|' && rip_take_back()) {
-            p.state = St::rip_line;
-            return true;
-        }
-        return false;  // not a RIP command after all: the starter stays as text
-    case St::rip_line:
-        if (b == '\\') {
-            p.state = St::rip_escape;
-        } else if (b == 0x0D || b == 0x0A) {
-            p.state = b == 0x0D ? St::rip_eol : St::ground;
-            p.rip_continued = false;
-            p.line_start = true;
-        }
-        return true;
-    case St::rip_escape:
-        // "\!", "\|", "\\" are text; a backslash before the line end continues the command.
-        p.state = b == 0x0D ? St::rip_eol : St::rip_line;
-        p.rip_continued = true;
-        return true;
-    case St::rip_eol:
-        // One LF after the CR belongs to the line end.
-        p.state = p.rip_continued ? St::rip_line : St::ground;
-        p.rip_continued = false;
-        return b == 0x0A;
+        av_repeat(p.args[0], b);
     }
     return true;
 }
+
+bool st_av_pat_len(unsigned char b) {
+    p.pattern_len = b;
+    p.got = 0;
+    p.state = St::av_pattern;
+    return true;
+}
+
+bool st_av_pattern(unsigned char b) {
+    if (p.got < p.pattern_len) {
+        p.pattern[static_cast<std::size_t>(p.got++)] = b;
+    } else {
+        p.state = St::ground;
+        av_run_pattern(b);
+    }
+    return true;
+}
+
+bool st_rip_start(unsigned char b) {
+    p.state = St::ground;
+    if (b == '|' && rip_take_back()) {
+        p.state = St::rip_line;
+        return true;
+    }
+    return false;  // not a RIP command after all: the starter stays as text
+}
+
+bool st_rip_line(unsigned char b) {
+    if (b == '\\') {
+        p.state = St::rip_escape;
+    } else if (b == 0x0D || b == 0x0A) {
+        p.state = b == 0x0D ? St::rip_eol : St::ground;
+        p.rip_continued = false;
+        p.line_start = true;
+    }
+    return true;
+}
+
+bool st_rip_escape(unsigned char b) {
+    // "\!", "\|", "\\" are text; a backslash before the line end continues the command.
+    p.state = b == 0x0D ? St::rip_eol : St::rip_line;
+    p.rip_continued = true;
+    return true;
+}
+
+bool st_rip_eol(unsigned char b) {
+    // One LF after the CR belongs to the line end.
+    p.state = p.rip_continued ? St::rip_line : St::ground;
+    p.rip_continued = false;
+    return b == 0x0A;
+}
+
+// Indexed by St, in its order.
+constexpr bool (*kStates[])(unsigned char) = {
+    st_ground,    st_esc,        st_esc_inter,  st_csi,        st_csi_inter,
+    st_music,     st_av_cmd,     st_av_args,    st_av_repeat,  st_av_pat_len,
+    st_av_pattern, st_rip_start, st_rip_line,   st_rip_escape, st_rip_eol,
+};
+static_assert(std::size(kStates) == static_cast<std::size_t>(St::rip_eol) + 1);
+
+bool step(unsigned char b) { return kStates[static_cast<std::size_t>(p.state)](b); }
 
 void feed(unsigned char b) {
     while (!step(b)) {
