@@ -84,16 +84,19 @@ Candidates drop_file_names(int node) {
     return c;
 }
 
-// A file found in a directory.
+// A file found in a directory (dir/name).
 struct Found {
-    std::array<char, PATH_MAX> path{};
+    std::array<char, NAME_MAX + 1> name{};
     timespec mtime{};
     int rank = 0;  // place in the candidate list
     Kind kind = Kind::dorinfo;
 };
 struct FoundList {
+    const char* dir = nullptr;
     std::array<Found, 16> list{};
     int count = 0;
+    // The path of entry i; empty when it does not fit.
+    std::array<char, PATH_MAX> path(int i) const;
 };
 
 bool newer(const timespec& a, const timespec& b) {
@@ -105,10 +108,17 @@ bool join(char* out, std::size_t cap, const char* dir, const char* name) {
     return n > 0 && static_cast<std::size_t>(n) < cap;
 }
 
+std::array<char, PATH_MAX> FoundList::path(int i) const {
+    std::array<char, PATH_MAX> out{};
+    if (!join(out.data(), out.size(), dir, list[i].name.data())) out[0] = '\0';
+    return out;
+}
+
 // Every regular file in dir whose name is one of the candidates, without regard to case,
 // newest first (the richer format first among equally new ones).
 FoundList scan_dir(const char* dir, const Candidates& names) {
     FoundList found;
+    found.dir = dir;
     DIR* d = opendir(dir);
     if (!d) return found;
     while (const dirent* e = readdir(d)) {
@@ -116,10 +126,12 @@ FoundList scan_dir(const char* dir, const Candidates& names) {
         for (int i = 0; i < names.count; ++i) {
             if (!drop::iequals(e->d_name, names.list[i].name.data())) continue;
             Found& f = found.list[found.count];
+            std::array<char, PATH_MAX> path{};
             struct stat st;
-            if (!join(f.path.data(), f.path.size(), dir, e->d_name) || stat(f.path.data(), &st) != 0 ||
+            if (!join(path.data(), path.size(), dir, e->d_name) || stat(path.data(), &st) != 0 ||
                 !S_ISREG(st.st_mode))
                 break;
+            copy_path(f.name.data(), f.name.size(), e->d_name);
             f.mtime = st.st_mtim;
             f.rank = i;
             f.kind = names.list[i].kind;
@@ -180,7 +192,8 @@ bool read_dorinfo(const char* path, const drop::TextFile& text) {
     static drop::ExitInfo info;  // 2.4 KB: kept off the stack
     info = {};
     struct stat st;
-    if (exits.count == 0 || stat(path, &st) != 0 || !drop::exitinfo_load(exits.list[0].path.data(), info)) {
+    const auto exit_path = exits.count > 0 ? exits.path(0) : std::array<char, PATH_MAX>{};
+    if (exits.count == 0 || stat(path, &st) != 0 || !drop::exitinfo_load(exit_path.data(), info)) {
         remember(Kind::dorinfo, path);
         return true;
     }
@@ -198,7 +211,7 @@ bool read_dorinfo(const char* path, const drop::TextFile& text) {
     remember(Kind::dorinfo, path);
     drop::read_state.exitinfo = true;
     drop::read_state.layout = info.layout;
-    copy_path(drop::read_state.exitinfo_path.data(), drop::read_state.exitinfo_path.size(), exits.list[0].path.data());
+    copy_path(drop::read_state.exitinfo_path.data(), drop::read_state.exitinfo_path.size(), exit_path.data());
     return true;
 }
 
@@ -238,7 +251,7 @@ bool read_named_file(const char* path, DropComm* comm) {
         Candidates dorinfo;
         add_dorinfo_names(dorinfo, od_control.od_node);
         FoundList found = scan_dir(dir.data(), dorinfo);
-        return found.count > 0 && read_as(Kind::dorinfo, found.list[0].path.data(), comm);
+        return found.count > 0 && read_as(Kind::dorinfo, found.path(0).data(), comm);
     }
     Candidates names = drop_file_names(od_control.od_node);
     for (int i = 0; i < names.count; ++i)
@@ -263,7 +276,7 @@ bool find_and_read(DropComm* comm) {
         // The first directory holding a drop file decides; an unreadable newest file gives way
         // to the next newest there.
         for (int j = 0; j < found.count; ++j)
-            if (read_as(found.list[j].kind, found.list[j].path.data(), comm)) return true;
+            if (read_as(found.list[j].kind, found.path(j).data(), comm)) return true;
         return false;
     }
     return false;
@@ -298,7 +311,7 @@ bool search_for_infofile(const char* name, char* out, unsigned long cap) {
         if (!place(i, dir.data(), dir.size())) continue;
         FoundList found = scan_dir(dir.data(), wanted);
         if (found.count == 0) continue;
-        return copy_path(out, cap, found.list[0].path.data());
+        return copy_path(out, cap, found.path(0).data());
     }
     return false;
 }
