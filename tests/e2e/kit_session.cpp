@@ -1,0 +1,187 @@
+// The kit's session frame through the built door: a caller who goes away, inactivity, a used-up
+// time limit, signals from the BBS, and a telnet caller on an inherited socket.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "tests/harness/door_process.h"
+#include "wall/quipwall.h"
+
+using harness::Caller;
+using harness::DoorOptions;
+using harness::DoorProcess;
+using harness::LineKind;
+using harness::TempDir;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+long ms_since(Clock::time_point t) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+// The menu of these sessions holds a 0xFF (a no-break space in the PC character set), so that
+// the door has a reason to send one.
+const std::string kMenu = "Kit menu\xFF" "ready\n\r";
+
+class KitDoor : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.ok()); }
+
+    // A plain-ASCII caller's door on the given line; DOOR32.SYS names the socket on socket lines.
+    void start(LineKind kind, const std::string& config = "", Caller caller = plain()) {
+        ASSERT_TRUE(dir.write("QUIPWALL.CFG", "MAXMESSAGES 11\r\n" + config));
+        ASSERT_TRUE(dir.write("QMENU.ASC", kMenu));
+        DoorOptions o;
+        o.workdir = dir.path();
+        o.line = kind;
+        if (kind == LineKind::socket) {
+            ASSERT_TRUE(dir.write("DOOR32.SYS", harness::door32_sys(caller, o.socket_fd)));
+            o.args = {dir.file("DOOR32.SYS")};
+        } else {
+            ASSERT_TRUE(dir.write("DOOR.SYS", harness::door_sys(caller)));
+            o.args = {dir.file("DOOR.SYS")};
+        }
+        door = std::make_unique<DoorProcess>();
+        ASSERT_TRUE(door->start(o)) << door->error();
+        started = Clock::now();
+    }
+    void to_menu() {
+        ASSERT_TRUE(door->wait_for("Kit menu", 10000)) << door->log();
+        door->settle(200);
+    }
+    static Caller plain() {
+        Caller c;
+        c.ansi = false;
+        return c;
+    }
+
+    TempDir dir;
+    std::unique_ptr<DoorProcess> door;
+    Clock::time_point started;
+};
+
+TEST_F(KitDoor, ACallerWhoGoesAwayEndsTheDoorWith1WithinASecond) {
+    for (LineKind kind : {LineKind::pipes, LineKind::pty, LineKind::socket}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        start(kind);
+        to_menu();
+        Clock::time_point gone = Clock::now();
+        door->close_input();
+        EXPECT_EQ(door->wait_exit(5000), 1);
+        EXPECT_LT(ms_since(gone), 1000);
+    }
+}
+
+TEST_F(KitDoor, InactivityIsWarnedTenSecondsBeforeItEndsWith4) {
+    start(LineKind::pipes, "InactivityTimeout 12\r\n");
+    to_menu();
+    ASSERT_TRUE(door->wait_for("Are you still there?", 8000)) << door->log();
+    Clock::time_point warned = Clock::now();
+    EXPECT_NEAR(static_cast<double>(ms_since(started)), 2000.0, 1000.0);
+    EXPECT_EQ(door->wait_exit(15000), 4);
+    EXPECT_NEAR(static_cast<double>(ms_since(warned)), 10000.0, 1000.0);
+    EXPECT_NE(door->log().find("disconnecting", door->log().find("still there")), std::string::npos);
+}
+
+TEST_F(KitDoor, AKeyStartsTheInactivityLimitAgain) {
+    start(LineKind::pipes, "InactivityTimeout 12\r\n");
+    to_menu();
+    ASSERT_TRUE(door->wait_for("Are you still there?", 8000));
+    door->send("x");  // not a menu key: only the kernel sees it
+    door->settle(2000, 2500);
+    EXPECT_FALSE(door->exited()) << "the limit starts again from the key";
+    EXPECT_EQ(door->wait_exit(15000), 4);
+    EXPECT_GT(ms_since(started), 13000);
+}
+
+TEST_F(KitDoor, ACallerWithNoTimeLeftIsToldAndEndsWith3) {
+    Caller c = plain();
+    c.minutes = 0;
+    start(LineKind::pipes, "", c);
+    EXPECT_EQ(door->wait_exit(5000), 3);
+    EXPECT_NE(door->log().find("time for this call is used up"), std::string::npos) << door->log();
+}
+
+TEST_F(KitDoor, SignalsFromTheBbsEndTheSession) {
+    struct Case {
+        int sig;
+        int errorlevel;
+    };
+    for (Case c : {Case{SIGTERM, 6}, Case{SIGINT, 6}, Case{SIGHUP, 1}}) {
+        SCOPED_TRACE(c.sig);
+        start(LineKind::pipes);
+        to_menu();
+        Clock::time_point sent = Clock::now();
+        ASSERT_TRUE(door->signal(c.sig));
+        EXPECT_EQ(door->wait_exit(5000), c.errorlevel);
+        EXPECT_LT(ms_since(sent), 1000);
+    }
+}
+
+// IAC sequences as a telnet client sends them, each written on its own.
+void send_pieces(DoorProcess& d, std::initializer_list<std::string> pieces) {
+    for (const std::string& p : pieces) {
+        ASSERT_TRUE(d.send(p));
+        d.settle(30, 100);
+    }
+}
+
+std::size_t count(const std::string& hay, const std::string& needle) {
+    std::size_t n = 0;
+    for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(KitDoor, TelnetCallerNegotiationNeverReachesTheKeysAnd0xFFIsDoubled) {
+    start(LineKind::socket);
+    to_menu();
+    const std::string will_echo = "\xFF\xFB\x01";
+    EXPECT_EQ(door->raw_log().find(will_echo), 0u) << "the door asks first";
+    EXPECT_NE(door->raw_log().find("Kit menu\xFF\xFF" "ready"), std::string::npos);
+    EXPECT_NE(door->log().find(kMenu), std::string::npos) << "one 0xFF for the caller";
+
+    // The caller agrees to everything the door asked, split at awkward places.
+    send_pieces(*door, {"\xFF", std::string("\xFD\x01\xFF\xFD", 4), std::string("\x03\xFF\xFB\x03\xFF", 5),
+                       std::string("\xFD\x00\xFF\xFB\x00", 5)});
+    std::size_t from = door->log().size();
+    door->send("A");
+    ASSERT_TRUE(door->wait_for("  -> ", 5000, from)) << door->log().substr(from);
+    // A window size report and a terminal-type offer in the middle of the typing; CR LF.
+    send_pieces(*door, {"he", std::string("\xFF\xFA\x1F\x00\x50", 5), std::string("\x00\x19\xFF", 3),
+                       std::string("\xF0llo\xFF", 5), std::string("\xFB\x18\r", 3), "\n"});
+    from = door->log().size();
+    ASSERT_TRUE(door->wait_for("  -> ", 5000, door->log().find("hello"))) << door->log();
+    send_pieces(*door, {std::string("x\r", 2), std::string("\0", 1)});
+    ASSERT_TRUE(door->wait_for("Your Choice: ", 5000, from)) << door->log().substr(from);
+    door->send("1");
+    ASSERT_TRUE(door->wait_for("[Y/N/A] ", 5000, from));
+    door->send("Y");
+    ASSERT_TRUE(door->wait_for("SmAcK A KeY", 5000, from));
+    door->send(" ");
+    ASSERT_TRUE(door->wait_for("Kit menu", 5000, from));
+    door->send("Q");
+    EXPECT_EQ(door->wait_exit(5000), 10);
+
+    std::string bytes;
+    ASSERT_TRUE(dir.read("QUIPWALL.DAT", bytes));
+    fileStruct wall{};
+    ASSERT_EQ(bytes.size(), sizeof wall);
+    std::memcpy(&wall, bytes.data(), sizeof wall);
+    ASSERT_EQ(wall.numOfRecs, 1);
+    EXPECT_STREQ(wall.line1[1], "hello");
+    EXPECT_STREQ(wall.line2[1], "x");
+
+    // Answers to the door's own requests are not answered again; the offer of a terminal type
+    // is taken once.
+    EXPECT_EQ(count(door->raw_log(), will_echo), 1u);
+    EXPECT_EQ(count(door->raw_log(), "\xFF\xFD\x03"), 1u);
+    EXPECT_EQ(count(door->raw_log(), "\xFF\xFD\x18"), 1u);
+}
+
+}  // namespace
