@@ -2,6 +2,8 @@
 // level that may not post, and a BBS drop file described line by line in the configuration.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -144,6 +146,24 @@ TEST(ConfigDoor, NoPostRefusesTheLevelAndLetsTheNextOnePost) {
         ASSERT_TRUE(read_wall(dir, wall));
         EXPECT_EQ(wall.numOfRecs, security == 10 ? 0 : 1);
     }
+}
+
+TEST(ConfigDoor, DoorDirHoldsTheWallFile) {
+    TempDir dir;
+    // The door's own directory, written DOS-style with a trailing backslash.
+    prepare(dir, "MAXMESSAGES 5\r\nDoorDir " + dir.file("door") + "\\\r\n");
+    ASSERT_EQ(::mkdir(dir.file("door").c_str(), 0755), 0);
+    ASSERT_TRUE(dir.write("DOOR.SYS", harness::door_sys(ascii_caller(50))));
+
+    AsciiSession s;
+    ASSERT_TRUE(s.start(dir, {dir.file("DOOR.SYS")}));
+    ASSERT_TRUE(s.post("in the door's directory", "", '1'));
+    EXPECT_EQ(s.quit(), 10);
+
+    std::string bytes;
+    EXPECT_FALSE(dir.read("QUIPWALL.DAT", bytes));
+    ASSERT_TRUE(dir.read("door/QUIPWALL.DAT", bytes));
+    ASSERT_EQ(bytes.size(), sizeof(fileStruct));
 }
 
 TEST(ConfigDoor, CustomDropFileGivesTheCallersNameAndSecurity) {
