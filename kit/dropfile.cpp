@@ -159,11 +159,17 @@ bool place(int index, char* out, std::size_t cap) {
 }
 constexpr int kPlaces = 2 + sizeof kEnvDirs / sizeof kEnvDirs[0];
 
+// The path made absolute: the door may change its directory (DoorDir) before the write-back.
+void absolute(std::array<char, 4096>& out, const char* path) {
+    static_assert(sizeof out >= PATH_MAX);
+    if (!realpath(path, out.data())) copy_path(out.data(), out.size(), path);
+}
+
 void remember(Kind kind, const char* path) {
     drop::read_state = {};
     drop::read_state.valid = true;
     drop::read_state.kind = kind;
-    copy_path(drop::read_state.path.data(), drop::read_state.path.size(), path);
+    absolute(drop::read_state.path, path);
     drop::read_state.security = od_control.user_security;
     drop::read_state.time_limit = od_control.user_timelimit;
 }
@@ -211,7 +217,7 @@ bool read_dorinfo(const char* path, const drop::TextFile& text) {
     remember(Kind::dorinfo, path);
     drop::read_state.exitinfo = true;
     drop::read_state.layout = info.layout;
-    copy_path(drop::read_state.exitinfo_path.data(), drop::read_state.exitinfo_path.size(), exit_path.data());
+    absolute(drop::read_state.exitinfo_path, exit_path.data());
     return true;
 }
 

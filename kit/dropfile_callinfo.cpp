@@ -34,9 +34,9 @@ bool callinfo_read(const TextFile& t) {
     od_control.user_avatar = FALSE;
     od_control.user_rip = FALSE;
     set_text(od_control.user_password, t.line(7));
-    if (lead_number(t.line(8), n) && n >= 0 && n <= 65535) od_control.user_num = static_cast<std::uint16_t>(n);
+    set_count(od_control.user_num, t.line(8));
     set_text(od_control.user_homephone, t.line(17));
-    if (lead_number(t.line(22), n) && n >= 0 && n <= 65535) od_control.user_numcalls = static_cast<std::uint16_t>(n);
+    set_count(od_control.user_numcalls, t.line(22));
     if (lead_number(t.line(23), n)) set_screen_length(n);
     set_text(od_control.user_birthday, t.line(30));
     if (lead_number(t.line(35), n)) set_node(n);

@@ -21,7 +21,7 @@ bool chaintxt_read(const TextFile& t) {
     bool keyboard = iequals(trim(t.line(20)), "KB");
     if (t.has(20) && !keyboard && !lead_number(t.line(20), n)) return false;
 
-    if (lead_number(t.line(1), n) && n >= 0 && n <= 65535) od_control.user_num = static_cast<std::uint16_t>(n);
+    set_count(od_control.user_num, t.line(1));
     // Line 3 the real name, line 2 the alias the board knows the caller by.
     set_text(od_control.user_name, trim(t.line(3)).empty() ? t.line(2) : t.line(3));
     set_text(od_control.user_handle, trim(t.line(2)).empty() ? t.line(3) : t.line(2));

@@ -22,7 +22,7 @@ bool door32_read(const TextFile& t, DropComm* comm) {
     set_line(type == 0 ? 0 : baud, -1);
     set_text(od_control.user_name, t.line(6));
     set_text(od_control.user_handle, trim(t.line(7)).empty() ? t.line(6) : t.line(7));
-    if (lead_number(t.line(5), n) && n >= 0 && n <= 65535) od_control.user_num = static_cast<std::uint16_t>(n);
+    set_count(od_control.user_num, t.line(5));
     if (lead_number(t.line(8), n)) set_security(n);
     if (lead_number(t.line(9), n)) set_minutes(n > kMostMinutes ? n / 60 : n);
     long emulation = 0;

@@ -21,7 +21,7 @@ bool doorsys_read(const TextFile& t) {
     set_text(od_control.user_dataphone, t.line(13));
     set_text(od_control.user_password, t.line(14));
     if (lead_number(t.line(15), n)) set_security(n);
-    if (lead_number(t.line(16), n) && n >= 0 && n <= 65535) od_control.user_numcalls = static_cast<std::uint16_t>(n);
+    set_count(od_control.user_numcalls, t.line(16));
     set_text(od_control.user_lastdate, t.line(17));
     // Minutes on line 19 are the ones BBSes keep consistent; seconds on line 18 only stand in.
     if (lead_number(t.line(19), n))
@@ -33,7 +33,7 @@ bool doorsys_read(const TextFile& t) {
     od_control.user_ansi = iequals(graphics, "GR") || od_control.user_rip ? TRUE : FALSE;
     od_control.user_avatar = FALSE;
     if (lead_number(t.line(21), n)) set_screen_length(n);
-    if (lead_number(t.line(26), n) && n >= 0 && n <= 65535) od_control.user_num = static_cast<std::uint16_t>(n);
+    set_count(od_control.user_num, t.line(26));
     set_text(od_control.user_birthday, t.line(32));
     if (!trim(t.line(35)).empty()) set_text(od_control.sysop_name, t.line(35));
     // Some BBSes leave the handle empty and put their chosen name on line 10.

@@ -56,6 +56,8 @@ template <std::size_t N>
 void set_joined(char (&field)[N], std::string_view first, std::string_view last) {
     set_joined(field, N, first, last);
 }
+// A count or record number of 0 to 65535; left as it is when the text holds none.
+void set_count(std::uint16_t& field, std::string_view s);
 void set_security(long value);
 void set_minutes(long value);
 void set_screen_length(long value);

@@ -12,7 +12,7 @@ bool sfdoors_read(const TextFile& t) {
         if (t.has(i) && true_false(t.line(i)) < 0) return false;
 
     long n = 0, baud = 0, com = -1;
-    if (lead_number(t.line(1), n) && n >= 0 && n <= 65535) od_control.user_num = static_cast<std::uint16_t>(n);
+    set_count(od_control.user_num, t.line(1));
     set_text(od_control.user_name, t.line(2));
     set_text(od_control.user_handle, t.line(2));
     set_text(od_control.user_password, t.line(3));

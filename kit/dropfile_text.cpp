@@ -139,6 +139,11 @@ void set_joined(char* field, std::size_t cap, std::string_view first, std::strin
     set_text(field, cap, std::string_view(joined.data(), n));
 }
 
+void set_count(std::uint16_t& field, std::string_view s) {
+    long n = 0;
+    if (lead_number(s, n) && n >= 0 && n <= 65535) field = static_cast<std::uint16_t>(n);
+}
+
 void set_security(long value) { od_control.user_security = static_cast<std::uint16_t>(clamp(value, 0, 65535)); }
 
 void set_minutes(long value) { od_control.user_timelimit = static_cast<int>(clamp(value, 0, 99999)); }

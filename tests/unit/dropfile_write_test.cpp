@@ -168,6 +168,18 @@ TEST_F(DropFileWrite, ExitinfoWordsInPlaceSameSizeRestUntouched) {
     }
 }
 
+TEST_F(DropFileWrite, FileFromTheCurrentDirectoryAfterAChangeOfDirectory) {
+    fs::copy(sample("ra2"), scratch / "cwd");
+    ASSERT_TRUE(kit::dropfile_read(nullptr));
+    fs::create_directory(scratch / "door");
+    fs::copy(sample("ra2"), scratch / "door");  // the same names where the door now runs
+    fs::current_path(scratch / "door");
+    lock_out_and_spend(30);
+    kit::dropfile_write_back();
+    EXPECT_EQ(read_file(scratch / "door" / "EXITINFO.BBS"), read_file(sample("ra2/EXITINFO.BBS")));
+    EXPECT_NE(read_file(scratch / "cwd" / "EXITINFO.BBS"), read_file(sample("ra2/EXITINFO.BBS")));
+}
+
 TEST_F(DropFileWrite, KeepsModeAndWritesThroughALink) {
     fs::create_directory(scratch / "node");
     fs::copy_file(sample("doorsys/DOOR.SYS"), scratch / "node" / "real.sys");
