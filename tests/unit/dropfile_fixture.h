@@ -30,7 +30,8 @@ protected:
             unsetenv(kEnv[i]);
         }
         cwd_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "qwdrop.XXXXXX").string();
+        // Short: info_path holds 59 characters.
+        std::string tmpl = "/tmp/qwdrop.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         scratch = tmpl;
         fs::create_directory(scratch / "cwd");
@@ -71,6 +72,7 @@ public:
         fs::last_write_time(p, fs::file_time_type::clock::now() + std::chrono::seconds(seconds));
     }
     static void set_info_path(const std::string& p) {
+        EXPECT_LT(p.size(), sizeof od_control.info_path) << p;
         std::snprintf(od_control.info_path, sizeof od_control.info_path, "%s", p.c_str());
     }
 

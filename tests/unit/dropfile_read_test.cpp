@@ -59,7 +59,8 @@ class DropFileRead : public DropFileTest, public ::testing::WithParamInterface<s
 TEST_P(DropFileRead, FillsTheCallersFields) {
     const auto& [e, by_directory] = GetParam();
     od_control.od_node = e.node_before;
-    set_info_path(by_directory ? sample(e.dir) : sample(std::string(e.dir) + "/" + e.file));
+    fs::copy(sample(e.dir), e.dir);  // into the current directory: a short info_path
+    set_info_path(by_directory ? e.dir : std::string(e.dir) + "/" + e.file);
     kit::DropComm comm;
     ASSERT_TRUE(kit::dropfile_read(&comm));
     EXPECT_STREQ(od_control.user_name, e.name);
@@ -120,7 +121,8 @@ TEST_F(DropFileTest, Door32GivesTheConnection) {
 }
 
 TEST_F(DropFileTest, OtherFormatsGiveNoConnection) {
-    set_info_path(sample("doorsys/DOOR.SYS"));
+    fs::copy(sample("doorsys"), "doorsys");
+    set_info_path("doorsys");
     kit::DropComm comm{kit::CommType::socket, 5};
     ASSERT_TRUE(kit::dropfile_read(&comm));
     EXPECT_EQ(comm.type, kit::CommType::none);
