@@ -1,6 +1,6 @@
 // Posting for callers without RIP, AVATAR or ANSI: two typed lines, the choice of signature, a
 // preview and the confirmation; the message is stored with a colour drawn at random.
-#include <cstdint>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -55,7 +55,7 @@ void addAscii() {
     for (;;) {
         od_clr_scr();
         od_printf("\n\r\n\r\n\r");
-        if (!(od_control.user_security > static_cast<std::uint16_t>(no_post))) {
+        if (!may_post()) {
             od_printf("I'm sorry, your security level does not allow posting!\n\r\n\r");
             od_get_key(TRUE);
             return;

@@ -22,8 +22,6 @@ char shown(char c) {
     return (u < 32 || u == 127) ? ' ' : c;
 }
 
-bool may_post() { return od_control.user_security > static_cast<std::uint16_t>(no_post); }
-
 // Length of a text in a fixed field, which a damaged file may leave without its terminator.
 std::size_t field_length(const char* text, std::size_t size) {
     const void* end = std::memchr(text, '\0', size);
@@ -31,6 +29,8 @@ std::size_t field_length(const char* text, std::size_t size) {
 }
 
 }  // namespace
+
+bool may_post() { return od_control.user_security > static_cast<std::uint16_t>(no_post); }
 
 void show_caller_text(const char* text, std::size_t size) {
     // od_printf would read back-quotes and at signs in the text as colour codes.

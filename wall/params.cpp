@@ -21,7 +21,8 @@ unsigned long read_decimal(const char* text) {
     bool negative = false;
     if (*text == '+' || *text == '-') negative = (*text++ == '-');
     unsigned long value = 0;
-    while (*text >= '0' && *text <= '9') value = value * 10 + static_cast<unsigned long>(*text++ - '0');
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = value * 10 + static_cast<unsigned long>(*text - '0');
     return negative ? 0ul - value : value;
 }
 

@@ -59,6 +59,8 @@ void show_line_ascii(const char* text);
 // included, with control bytes shown as blanks; at most size bytes are read.
 void show_caller_text(const char* text, std::size_t size);
 void addAscii();
+// Whether the caller may post: security above NOPOST, both taken as unsigned 16-bit numbers.
+bool may_post();
 
 // The wall's configuration keywords.
 void progReg(char* keyword, char* options);
