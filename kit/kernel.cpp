@@ -30,6 +30,10 @@ constexpr std::uint64_t warn_before_ms = 10000;
 constexpr std::uint64_t status_every_ms = 250;
 constexpr int sysop_time_step = 5;  // minutes per press of the sysop's time keys
 constexpr int status_attr = 0x70;
+// The kernel runs inside every output call; flushing there each time would cost a system call
+// per call. It sends only bytes that have waited this long (a door that sends, then polls
+// for keys without waiting, still gets them out); full buffers and waits flush at once.
+constexpr std::uint64_t flush_after_ms = 50;
 
 struct KernelState {
     bool open = false;         // a session is running: the watches apply
@@ -242,7 +246,7 @@ int due_in_ms() {
 void od_kernel() {
     if (!ks.open || ks.stopping || ks.running) return;
     Flag running(ks.running);
-    kit::tx_flush();
+    if (!kit::tx_empty() && kit::now_ms() - kit::tx_queued_since() >= flush_after_ms) kit::tx_flush();
     run_watches();
 }
 

@@ -2,6 +2,8 @@
 // its watches, the wait for a slow reader, and the one way the process ends.
 #pragma once
 
+#include <cstdint>
+
 namespace kit {
 
 void kernel_start();  // a session is open: the watches run, their clocks start now
@@ -12,6 +14,9 @@ void kernel_close();  // no session
 // meanwhile. False when the output should be given up: while the session ends, a reader that
 // takes nothing for 5 s.
 bool wait_for_output(int fd);
+
+// When the oldest byte now in the transmit buffer was queued (kit::now_ms()); 0 when empty.
+std::uint64_t tx_queued_since();
 
 // Ends the process with errorlevel, through the exit hook when one is set.
 [[noreturn]] void end_process(int errorlevel);

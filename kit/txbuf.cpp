@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "door/doorkit.h"
+#include "kit/clock.h"
+#include "kit/kernel_inner.h"
 #include "kit/line.h"
 
 namespace {
@@ -15,6 +17,7 @@ std::size_t tx_used = 0;
 // kernel, whose own output is appended behind the bytes being written.
 bool tx_writing = false;
 std::size_t tx_inflight = 0;
+std::uint64_t tx_since = 0;  // when the oldest byte waiting was queued
 std::unique_ptr<kit::Line> current_line;
 
 std::size_t tx_capacity() {
@@ -52,6 +55,7 @@ void tx_send(const unsigned char* buf, std::size_t n) {
             continue;
         }
         std::size_t k = cap - tx_used < n ? cap - tx_used : n;
+        if (tx_used == 0) tx_since = now_ms();
         std::memcpy(tx_buf.data() + tx_used, buf, k);
         tx_used += k;
         buf += k;
@@ -77,12 +81,15 @@ void tx_flush() {
         }
         std::memmove(tx_buf.data(), tx_buf.data() + tx_inflight, tx_used - tx_inflight);
         tx_used -= tx_inflight;
+        if (tx_used > 0) tx_since = now_ms();
     }
 }
 
 void tx_purge() { tx_used = tx_writing ? tx_inflight : 0; }
 
 bool tx_empty() { return tx_used == 0; }
+
+std::uint64_t tx_queued_since() { return tx_used ? tx_since : 0; }
 
 // Line::write returns once the descriptor has taken every byte, so a flush is a drain. Inside
 // a flush that is waiting for a slow reader (od_exit from the kernel) there is nothing more to

@@ -53,6 +53,21 @@ TEST_F(TxBufTest, BlocksLargerThanTheBufferArriveWhole) {
     EXPECT_EQ(line->writes, 5);  // 4 full buffers and the rest
 }
 
+TEST_F(TxBufTest, TheKernelSendsOnlyBytesThatHaveWaited) {
+    for (int i = 0; i < 20; ++i) {
+        send("line of output\r\n");
+        od_kernel();  // as every output call runs it
+    }
+    EXPECT_EQ(line->writes, 0) << "no write per output call";
+    test_clock::advance(49);
+    od_kernel();
+    EXPECT_EQ(line->writes, 0);
+    test_clock::advance(1);
+    od_kernel();
+    EXPECT_EQ(line->writes, 1);
+    EXPECT_EQ(line->sent.size(), 20 * 16u);
+}
+
 TEST_F(TxBufTest, PurgeDropsWhatWasNotSent) {
     send("gone");
     kit::tx_purge();
