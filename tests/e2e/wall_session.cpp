@@ -125,6 +125,27 @@ TEST_F(RipDetection, NoAnswerOrAnotherAnswerKeepsTheDropFilesChoice) {
     }
 }
 
+TEST_F(RipDetection, AnAnsiCallerGetsRipOnlyWhenTheTerminalSaysSo) {
+    caller.ansi = true;
+    const std::string ansi_menu = "\x1b[1;36mQuipWall ANSI menu\x1b[0m\r\n";
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers);
+        harness::DoorProcess run;
+        prepare_rip();
+        ASSERT_TRUE(dir.write("QMENU.ANS", ansi_menu));
+        ASSERT_TRUE(run.start(options())) << run.error();
+        ASSERT_TRUE(run.wait_for("Detecting Rip\x1b[0!", 8000));
+        if (answers) {
+            ASSERT_TRUE(run.send("RIPSCRIP015400"));
+        }
+        const std::string& expected = answers ? RIP_MENU_TEXT : ansi_menu;
+        ASSERT_TRUE(run.wait_for(times(RN, 11) + expected, 8000)) << printable(run.log());
+        EXPECT_EQ(run.log().find(answers ? ansi_menu : RIP_MENU_TEXT), std::string::npos);
+        ASSERT_TRUE(run.send("Q"));
+        EXPECT_EQ(run.wait_exit(10000), 10);
+    }
+}
+
 TEST_F(RipDetection, TheWindowLastsBetweenOneAndTwoSeconds) {
     prepare();
     start();
