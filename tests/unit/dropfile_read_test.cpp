@@ -25,6 +25,8 @@ struct Expected {
     char info_type;
 };
 
+void PrintTo(const Expected& e, std::ostream* os) { *os << e.dir << "/" << e.file; }
+
 const Expected kSamples[] = {
     {"dorinfo", "DORINFO2.DEF", 2, "HARRIET VOLE", "HARRIET VOLE", "MILLBROOK, VT", 50, 45, 1, 0, 0, 24, -1, 0, 38400, 0, 2,
      "LANTERN HARBOR BBS", "ARLO PENNICK", DROP_DORINFO},
