@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "door/doorkit.h"
 #include "kit/dropfile.h"
@@ -22,6 +23,19 @@ namespace drop {
 
 namespace {
 
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Makes a rename in dir last: the directory itself is flushed to disk.
+void sync_directory(const char* dir) {
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 // Copies the file at path into a new file beside it through copy(in, out), flushes it to disk
 // and renames it over the original. On any failure the original is left as it was.
 template <typename Copy>
@@ -29,51 +43,35 @@ bool rewrite(const char* path, Copy copy) {
     // Through a symbolic link, the file it names is the one replaced.
     std::array<char, PATH_MAX> real{};
     if (!realpath(path, real.data())) return false;
-    std::FILE* in = std::fopen(real.data(), "rbe");
-    if (!in) return false;
+    FilePtr in(std::fopen(real.data(), "rbe"));
     struct stat st;
-    if (fstat(fileno(in), &st) != 0) {
-        std::fclose(in);
-        return false;
-    }
-    std::array<char, PATH_MAX> temp{};
-    const char* slash = std::strrchr(real.data(), '/');
+    if (!in || fstat(fileno(in.get()), &st) != 0) return false;
+
+    const char* slash = std::strrchr(real.data(), '/');  // realpath gives an absolute path
     int dir_len = static_cast<int>(slash - real.data());
+    std::array<char, PATH_MAX> temp{}, dir{};
     int n = std::snprintf(temp.data(), temp.size(), "%.*s/.%s.XXXXXX", dir_len, real.data(), slash + 1);
+    std::snprintf(dir.data(), dir.size(), "%.*s", dir_len > 0 ? dir_len : 1, real.data());
     int fd = n > 0 && static_cast<std::size_t>(n) < temp.size() ? mkostemp(temp.data(), O_CLOEXEC) : -1;
-    if (fd < 0) {
-        std::fclose(in);
-        return false;
-    }
+    if (fd < 0) return false;
     std::FILE* out = fdopen(fd, "wb");
     if (!out) {
         close(fd);
         unlink(temp.data());
-        std::fclose(in);
         return false;
     }
-    // The BBS reads the file again under its own account: keep its owner and mode.
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // Not ours to change; the mode still carries over.
-    }
+    // The BBS reads the file again under its own account: keep its owner (where we may) and mode.
+    [[maybe_unused]] int owner_kept = fchown(fd, st.st_uid, st.st_gid);
     bool ok = fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && copy(in, out) && !std::ferror(in);
+    ok = ok && copy(in.get(), out) && !std::ferror(in.get());
     ok = ok && std::fflush(out) == 0 && fsync(fd) == 0;
     ok = std::fclose(out) == 0 && ok;
-    std::fclose(in);
     ok = ok && std::rename(temp.data(), real.data()) == 0;
     if (!ok) {
         unlink(temp.data());
         return false;
     }
-    // The rename itself reaches the disk with the directory.
-    std::array<char, PATH_MAX> dir{};
-    std::snprintf(dir.data(), dir.size(), "%.*s", dir_len > 0 ? dir_len : 1, real.data());
-    int dir_fd = open(dir.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        fsync(dir_fd);
-        close(dir_fd);
-    }
+    sync_directory(dir.data());
     return true;
 }
 
