@@ -23,15 +23,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A recorded line that lets a test act whenever the door hands bytes to it (that is, between
-// the lines of a display file, when the kernel flushes the transmit buffer).
+// A recorded line that lets a test act whenever the door hands bytes to it, or looks for the
+// caller's keys (the kernel does so before and after every line of a display file).
 class ScriptedLine : public FakeLine {
 public:
     std::function<void(ScriptedLine&)> on_write;
+    std::function<void(ScriptedLine&)> on_read;
     bool write(const unsigned char* buf, std::size_t n) override {
         const bool ok = FakeLine::write(buf, n);
         if (on_write) on_write(*this);
         return ok;
+    }
+    kit::ReadResult read(unsigned char* buf, std::size_t cap, std::size_t& n) override {
+        if (on_read) on_read(*this);
+        return FakeLine::read(buf, cap, n);
     }
 };
 
@@ -73,11 +78,11 @@ protected:
         return raw;
     }
 
-    // The caller presses `keys` as soon as the door has handed `text` to the line.
-    ScriptedLine* press_once_sent(const std::string& text, const std::string& keys) {
+    // The caller presses `keys` once the local screen shows `text` at the start of `row`.
+    ScriptedLine* press_once_shown(int row, const std::string& text, const std::string& keys) {
         ScriptedLine* scripted = use_scripted_line();
-        scripted->on_write = [text, keys, typed = false](ScriptedLine& l) mutable {
-            if (typed || l.sent.find(text) == std::string::npos) return;
+        scripted->on_read = [=, typed = false](ScriptedLine& l) mutable {
+            if (typed || screen_text(row, 1, static_cast<int>(text.size())) != text) return;
             l.incoming += keys;
             typed = true;
         };
@@ -344,31 +349,33 @@ std::string numbered_lines(int count) {
     return out;
 }
 
-TEST_F(SendFileTest, StopKeyEndsAfterTheCurrentLineAndStaysInTheBuffer) {
+TEST_F(SendFileTest, StopKeyEndsAfterTheCurrentLineDropsQueuedTextAndStaysInTheBuffer) {
     write_file("QMENU.ANS", numbered_lines(8));
-    press_once_sent("line 3\r\n", "s");
+    press_once_shown(3, "line 3", "s");
     EXPECT_EQ(od_send_file("QMENU"), TRUE);
-    EXPECT_EQ(take_sent(), numbered_lines(3));
+    EXPECT_EQ(screen_text(3, 1, 6), "line 3");
+    EXPECT_EQ(screen_text(4, 1, 6), "      ") << "nothing after the current line";
+    // The test clock stands still, so the lines were all still queued when the stop came.
+    EXPECT_EQ(take_sent(), "");
     EXPECT_EQ(od_get_key(FALSE), 's');
 }
 
 TEST_F(SendFileTest, PauseKeyHoldsOutputUntilTheNextKeyWhichIsConsumed) {
     write_file("QMENU.ANS", numbered_lines(5));
-    ScriptedLine* scripted = press_once_sent("line 2\r\n", "p");
-    std::string sent_while_paused;
+    ScriptedLine* scripted = press_once_shown(2, "line 2", "p");
+    std::string shown_while_paused;
     int waits = 0;
     kit::set_idle_hook(run_idle_action);
     idle_action = [&] {
-        if (++waits == 1) {
-            kit::tx_flush();
-            sent_while_paused = scripted->sent;
-            scripted->incoming += "x";
-        }
+        if (++waits > 1) return;
+        shown_while_paused = screen_text(2, 1, 6) + "|" + screen_text(3, 1, 6);
+        scripted->incoming += "x";
     };
     EXPECT_EQ(od_send_file("QMENU"), TRUE);
     EXPECT_EQ(waits, 1);
-    EXPECT_EQ(sent_while_paused, numbered_lines(2));
+    EXPECT_EQ(shown_while_paused, "line 2|      ");
     EXPECT_EQ(take_sent(), numbered_lines(5));
+    EXPECT_EQ(screen_text(5, 1, 6), "line 5");
     EXPECT_EQ(od_get_key(FALSE), 0) << "neither the pause key nor the key that ended it is left";
 }
 
