@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/harness/door_process.h"
+#include "tests/harness/vt_screen.h"
 #include "wall/quipwall.h"
 
 using harness::Caller;
@@ -59,6 +60,18 @@ protected:
         Caller c;
         c.ansi = false;
         return c;
+    }
+
+    // Waits until the terminal drawn by the door shows text (on row, when given).
+    bool shows(const std::string& text, int timeout_ms, int row = 0) {
+        for (Clock::time_point t0 = Clock::now();;) {
+            door->settle(50, 200);
+            harness::VtScreen screen;
+            screen.feed(door->output());
+            if (row ? screen.row_text(row).find(text) != std::string::npos : screen.contains(text))
+                return true;
+            if (ms_since(t0) > timeout_ms) return false;
+        }
     }
 
     TempDir dir;
@@ -121,6 +134,26 @@ TEST_F(KitDoor, SignalsFromTheBbsEndTheSession) {
         ASSERT_TRUE(door->signal(c.sig));
         EXPECT_EQ(door->wait_exit(5000), c.errorlevel);
         EXPECT_LT(ms_since(sent), 1000);
+    }
+}
+
+// LocalMode on a terminal: the sysop is the caller, the local screen is drawn on the terminal
+// with its status line, and the sysop's keys work.
+TEST_F(KitDoor, LocalSessionOnATerminalTakesTheSysopsKeys) {
+    struct Case {
+        const char* keys;
+        int errorlevel;
+    };
+    for (Case c : {Case{"\x1bh", 2}, Case{"\x1bl", 2}, Case{"\x1b" "d", 5}, Case{"Q", 10}}) {
+        SCOPED_TRACE(c.keys);
+        start(LineKind::pty, "LocalMode\r\n");
+        ASSERT_TRUE(shows("Kit menu", 10000)) << door->log();
+        EXPECT_TRUE(shows("Local", 100, 24));
+        EXPECT_TRUE(shows("Time left   60 min", 100, 25));
+        door->send("\x1b+");
+        EXPECT_TRUE(shows("Time left   65 min", 2000, 25)) << "five minutes more";
+        door->send(c.keys);
+        EXPECT_EQ(door->wait_exit(5000), c.errorlevel);
     }
 }
 
