@@ -65,8 +65,9 @@ void FdLine::purge_input() {
 }
 
 void FdLine::close_fds() {
-    in_nb_.restore();
+    // Last held, first put back: fd 0 and 1 may share one file description.
     out_nb_.restore();
+    in_nb_.restore();
     if (in_ >= 0) ::close(in_);
     if (out_ >= 0 && out_ != in_) ::close(out_);
     in_ = out_ = -1;

@@ -20,13 +20,15 @@ bool supported_them(unsigned char option) {
 
 void Telnet::start() {
     for (unsigned char option : {OPT_ECHO, OPT_SGA, OPT_BINARY}) {
-        if (opt_[option].us || opt_[option].us_asked) continue;
-        opt_[option].us_asked = true;
+        Side& us = opt_[option].us;
+        if (us.on || us.asked) continue;
+        us.asked = true;
         queue(WILL, option);
     }
     for (unsigned char option : {OPT_SGA, OPT_BINARY}) {
-        if (opt_[option].them || opt_[option].them_asked) continue;
-        opt_[option].them_asked = true;
+        Side& them = opt_[option].them;
+        if (them.on || them.asked) continue;
+        them.asked = true;
         queue(DO, option);
     }
 }
@@ -50,40 +52,39 @@ void Telnet::drop_replies(std::size_t k) {
 
 // Answers only requests that change an option's state, and never answers an answer to our
 // own request: two sides following these rules cannot loop.
+void Telnet::asked_on(Side& side, bool supported, unsigned char yes, unsigned char no,
+                      unsigned char option) {
+    if (!supported) {
+        if (!side.asked) queue(no, option);
+    } else if (!side.on && !side.asked) {
+        queue(yes, option);
+    }
+    side.on = supported;
+    side.asked = false;
+}
+
+void Telnet::asked_off(Side& side, unsigned char no, unsigned char option) {
+    if (side.on && !side.asked) queue(no, option);
+    side.on = false;
+    side.asked = false;
+}
+
 void Telnet::negotiate(State verb, unsigned char option) {
     Option& o = opt_[option];
     switch (verb) {
     case State::do_:
-        if (!supported_us(option)) {
-            if (!o.us_asked) queue(WONT, option);
-            o.us_asked = false;
-            break;
-        }
-        if (!o.us && !o.us_asked) queue(WILL, option);
-        o.us = true;
-        o.us_asked = false;
+        asked_on(o.us, supported_us(option), WILL, WONT, option);
         if (option == OPT_BINARY) binary_refused_ = false;
         break;
     case State::dont:
-        if (o.us && !o.us_asked) queue(WONT, option);
-        o.us = false;
-        o.us_asked = false;
+        asked_off(o.us, WONT, option);
         if (option == OPT_BINARY) binary_refused_ = true;
         break;
     case State::will:
-        if (!supported_them(option)) {
-            if (!o.them_asked) queue(DONT, option);
-            o.them_asked = false;
-            break;
-        }
-        if (!o.them && !o.them_asked) queue(DO, option);
-        o.them = true;
-        o.them_asked = false;
+        asked_on(o.them, supported_them(option), DO, DONT, option);
         break;
     case State::wont:
-        if (o.them && !o.them_asked) queue(DONT, option);
-        o.them = false;
-        o.them_asked = false;
+        asked_off(o.them, DONT, option);
         break;
     default:
         break;

@@ -37,21 +37,26 @@ public:
     std::size_t reply_count() const { return reply_n_; }
     void drop_replies(std::size_t k);
 
-    bool we_do(unsigned char option) const { return opt_[option].us; }
-    bool they_do(unsigned char option) const { return opt_[option].them; }
+    bool we_do(unsigned char option) const { return opt_[option].us.on; }
+    bool they_do(unsigned char option) const { return opt_[option].them.on; }
 
 private:
     enum class State : std::uint8_t { data, iac, will, wont, do_, dont, sb, sb_iac };
+    struct Side {
+        bool on = false;     // the option is in force in this direction
+        bool asked = false;  // we asked for a change and wait for the answer
+    };
     struct Option {
-        bool us = false;         // on in the door-to-caller direction
-        bool us_asked = false;   // we sent WILL or WONT and wait for the answer
-        bool them = false;       // on in the caller-to-door direction
-        bool them_asked = false; // we sent DO or DONT and wait for the answer
+        Side us;    // door to caller (WILL/WONT from us)
+        Side them;  // caller to door (DO/DONT from us)
     };
     static constexpr std::size_t max_subneg = 256;  // a subnegotiation longer than this is broken
 
     void command(unsigned char c);
     void negotiate(State verb, unsigned char option);
+    void asked_on(Side& side, bool supported, unsigned char yes, unsigned char no,
+                  unsigned char option);
+    void asked_off(Side& side, unsigned char no, unsigned char option);
     void queue(unsigned char verb, unsigned char option);
 
     State state_ = State::data;

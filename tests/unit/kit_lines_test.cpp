@@ -58,10 +58,8 @@ struct Pty {
 TEST(KitSerialLine, OnAPseudoTerminalPair) {
     Pty pty;
     ASSERT_FALSE(pty.slave.empty());
-    int watcher = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+    int watcher = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);  // to read the settings
     ASSERT_GE(watcher, 0);
-    termios before{};
-    tcgetattr(watcher, &before);
     {
         int fd = kit::open_serial_device(pty.slave.c_str());
         ASSERT_GE(fd, 0);
