@@ -212,6 +212,7 @@ void start_session() {
     screen_reset();
     key_buffer_clear();
     od_control.od_no_ra_codes = TRUE;
+    initialized_ = true;
     session_open = true;
     kit::kernel_start();
 }
