@@ -7,11 +7,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "kit/kernel.h"
 #include "kit/line_kinds.h"
+#include "kit/session.h"
 
 namespace {
 
@@ -146,6 +149,41 @@ TEST(KitStdioLine, ASlowReaderGetsEverythingInOrderAndEndOfInputIsLostCarrier) {
     EXPECT_TRUE(got == text);
     close(to_caller[0]);
     close(from_caller[0]);
+}
+
+// A caller whose terminal takes nothing more: the flush waits in poll, the kernel's watches
+// still run, and inactivity ends the session from inside the stalled write.
+TEST(KitStdioLine, AStalledReaderDoesNotStopTheWatches) {
+    int keys[2];
+    int screen[2];
+    ASSERT_EQ(pipe(keys), 0);
+    ASSERT_EQ(pipe(screen), 0);
+    fcntl(screen[1], F_SETPIPE_SZ, 4096);
+    static bool ended = false;
+    struct Ended {};
+    kit::set_exit_hook([](int errorlevel) {
+        ended = errorlevel == 4;
+        throw Ended{};
+    });
+    kit::test_session_begin(std::make_unique<kit::FdLine>(keys[0], screen[1]));
+    od_control.od_inactivity = 1;
+    std::string text(100000, 'x');
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_THROW(
+        {
+            kit::tx_send(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+            kit::tx_flush();
+        },
+        Ended);
+    auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_TRUE(ended) << "errorlevel 4";
+    EXPECT_GE(waited, std::chrono::milliseconds(900));
+    EXPECT_LT(waited, std::chrono::milliseconds(3000));
+    EXPECT_FALSE(kit::line_current()->carrier()) << "hung up";
+    kit::test_session_end();  // the hang-up closed keys[0] and screen[1]
+    kit::set_exit_hook(nullptr);
+    close(keys[1]);
+    close(screen[0]);
 }
 
 TEST(KitStdioLine, WriteToAVanishedReaderIsLostCarrierNotASignal) {
