@@ -22,9 +22,7 @@ long long write_calls(pid_t pid) {
 std::string menu_of(int screens) {
     std::string s;
     for (int line = 0; line < 23 * screens; ++line) {
-        s += "Line " + std::to_string(line) + " of the menu ";
-        s.append(78 - s.size() % 80 > 0 ? 60 : 0, '.');
-        s += "\n\r";
+        s += "Line " + std::to_string(line) + " of the menu " + std::string(60, '.') + "\n\r";
     }
     return s + "End of menu\n\r";
 }
