@@ -4,10 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build/release -G Ninja -DQW_TESTS=OFF -DQW_BENCH=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" --target quipwall
+cmake -S . -B build/local -G Ninja -DQW_TESTS=OFF -DQW_BENCH=OFF >/dev/null
+cmake --build build/local -j "$(nproc)" --target quipwall
 scratch=${QUIPWALL_SCRATCH:-$(mktemp -d /tmp/quipwall.XXXXXX)}
 cp -rn examples/bbs/. "$scratch"/
 echo "Example BBS directory: $scratch"
 cd "$scratch"
-exec "$OLDPWD/build/release/quipwall" "$scratch/local/DOOR.SYS" "$@"
+exec "$OLDPWD/build/local/quipwall" "$scratch/local/DOOR.SYS" "$@"

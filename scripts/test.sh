@@ -9,9 +9,9 @@ for variant in release sanitize; do
   dir=build/$variant
   san=OFF
   [ $variant = sanitize ] && san=ON
-  cmake -S . -B "$dir" -G Ninja -DQW_SANITIZE=$san >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DQW_SANITIZE=$san -DQW_TESTS=ON -DQW_BENCH=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== tests ($variant) =="
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error --timeout 300
 done
