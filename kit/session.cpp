@@ -3,6 +3,7 @@
 #include "kit/session.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -151,6 +152,23 @@ void serial_device_from_environment() {
 
 enum class LineKind { local, stdio, socket, serial };
 
+bool same_file(int a, int b) {
+    struct stat sa {}, sb {};
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A BBS that runs the door over standard I/O often hands it the caller's line as the standard
+// error stream too. The local console's error messages (a wall file that cannot be written)
+// are for the sysop, never for the caller, so they are dropped rather than sent down the line.
+void keep_stderr_off_the_line() {
+    if (!same_file(2, 0) && !same_file(2, 1)) return;
+    int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0) return;
+    ::dup2(null_fd, 2);
+    ::close(null_fd);
+}
+
 LineKind open_line(const kit::DropComm& comm) {
     if (od_control.baud == 0) {
         kit::line_install(kit::make_local_line());
@@ -174,6 +192,7 @@ LineKind open_line(const kit::DropComm& comm) {
         return LineKind::serial;
     }
     if (_forced_port != 255) critical("Serial port address unknown.");
+    keep_stderr_off_the_line();
     kit::line_install(kit::make_stdio_line());
     return LineKind::stdio;
 }
@@ -199,6 +218,10 @@ void start_session() {
     if (od_control.od_force_local) local_caller();
     else if (od_control.od_info_type != DROP_CUSTOM && !kit::dropfile_read(&comm))
         critical("Unable to read door information (drop) file.");
+    // Some BBS software writes a rate of 0 for a telnet caller; an open socket handed over says
+    // the caller is remote all the same, and a rate of 0 would make the session local.
+    if (od_control.baud == 0 && comm.type == kit::CommType::socket && kit::is_socket(comm.handle))
+        od_control.baud = 38400;
     // A configured rate of 0 is taken as none given: it would turn the caller's session into
     // a local one that sends nothing.
     if (od_control.baud != 0 && _forced_bps != 1 && _forced_bps != 0) od_control.baud = _forced_bps;
