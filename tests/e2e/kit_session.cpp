@@ -218,3 +218,27 @@ TEST_F(KitDoor, TelnetCallerNegotiationNeverReachesTheKeysAnd0xFFIsDoubled) {
 }
 
 }  // namespace
+
+namespace {
+
+// Some BBS software writes a rate of 0 for its telnet callers: the socket handed over still
+// makes the caller remote, so the menu goes down the socket.
+TEST_F(KitDoor, TelnetCallerWithRateZeroIsServedOnTheSocket) {
+    DoorOptions o;
+    o.workdir = dir.path();
+    o.line = LineKind::socket;
+    o.args = {dir.file("DOOR32.SYS")};
+    std::string door32 = harness::door32_sys(plain(), o.socket_fd);
+    ASSERT_NE(door32.find("\r\n38400\r\n"), std::string::npos);
+    door32.replace(door32.find("\r\n38400\r\n"), 9, "\r\n0\r\n");
+    ASSERT_TRUE(dir.write("DOOR32.SYS", door32));
+    ASSERT_TRUE(dir.write("QUIPWALL.CFG", "MAXMESSAGES 11\r\n"));
+    ASSERT_TRUE(dir.write("QMENU.ASC", kMenu));
+    door = std::make_unique<DoorProcess>();
+    ASSERT_TRUE(door->start(o)) << door->error();
+    to_menu();
+    door->send("Q");
+    EXPECT_EQ(door->wait_exit(5000), 10);
+}
+
+}  // namespace
