@@ -212,10 +212,13 @@ std::uint64_t fast_day_ms() {
     return 12 * 3600 * 1000ull +
            static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count()) * 100;
 }
+// Real milliseconds, counted on from where the session's test clock began (1000), so the
+// session's minutes run at the real rate and not from the machine's start.
 std::uint64_t real_mono_ms() {
     using namespace std::chrono;
-    return static_cast<std::uint64_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    static const auto start = steady_clock::now();
+    return 1000 + static_cast<std::uint64_t>(
+                      duration_cast<milliseconds>(steady_clock::now() - start).count());
 }
 }  // namespace
 
