@@ -36,6 +36,9 @@ void noparams();
 // from the second to the tenth. True when the mode word LOGON was given.
 bool read_command_line(int argc, char* argv[]);
 [[noreturn]] void end_program(int mode);
+// Sends the RIP query and takes every character that arrives until the clock's second has
+// moved on by two; an answer holding RIPSCRIP sets user_rip, nothing ever clears it.
+void detect_rip();
 
 // The store.
 void load_wall();  // the start-up load
