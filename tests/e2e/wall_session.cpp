@@ -76,6 +76,23 @@ TEST_F(WallSession, NoWordsWithADropFileInTheDirectoryStartsTheSession) {
     EXPECT_EQ(finish(), 10);
 }
 
+TEST_F(WallSession, NoMemoryForTheWallEndsWith12BeforeAnythingElse) {
+#ifndef NO_RECORD_MEMORY_LIB
+    GTEST_SKIP() << "the sanitizers' runtime must be the first library of the door";
+#else
+    prepare();
+    harness::DoorOptions o = options();
+    o.env = {{"LD_PRELOAD", NO_RECORD_MEMORY_LIB}};
+    ASSERT_TRUE(door.start(o)) << door.error();
+    EXPECT_EQ(door.wait_exit(10000), 12);
+    // The note is the door's standard output, here the caller's pipe; no session was opened,
+    // so nothing else reaches the caller and the wall file is never made.
+    EXPECT_EQ(door.log(), "Not enough memory available for QUIPWALL to run!\n");
+    std::string wall;
+    EXPECT_FALSE(dir.read("QUIPWALL.DAT", wall));
+#endif
+}
+
 // With QMENU.RIP beside QMENU.ASC, the menu file the caller receives tells which terminal
 // kind the door settled on.
 class RipDetection : public WallSession {
