@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the door and runs every test twice: a normal build, and one under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# and UndefinedBehaviorSanitizer; then checks that Clang builds it clean too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -15,3 +15,9 @@ for variant in release sanitize; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error --timeout 300
 done
+# The code must also build clean under Clang, where it is installed.
+if command -v clang++ >/dev/null; then
+  echo "== build (clang) =="
+  CXX=clang++ cmake -S . -B build/clang -G Ninja -DQW_TESTS=ON -DQW_BENCH=ON >/dev/null
+  cmake --build build/clang -j "$jobs"
+fi
