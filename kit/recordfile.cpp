@@ -2,6 +2,7 @@
 // those are missing), and whole-record replacement through a synced temporary file and rename.
 #include "kit/recordfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -46,10 +47,28 @@ void sync_directory(const char* path) {
     ::close(d);
 }
 
+// A temporary file is named path, ".saving." and six random letters or digits: a name no
+// sysop gives a copy of the file, so that leftovers can be told apart and removed.
+constexpr const char* TEMP_MARK = ".saving.";
+constexpr std::size_t TEMP_RANDOM = 6;
+
+bool is_temporary_name(const char* name, const char* base) {
+    const std::size_t b = std::strlen(base), m = std::strlen(TEMP_MARK);
+    if (std::strncmp(name, base, b) != 0 || std::strncmp(name + b, TEMP_MARK, m) != 0)
+        return false;
+    const char* random = name + b + m;
+    for (std::size_t i = 0; i < TEMP_RANDOM; ++i) {
+        const char c = random[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return random[TEMP_RANDOM] == '\0';
+}
+
 // A temporary file beside path holding the n bytes, synced; its name in tmp. -1 on failure
 // (errno set, nothing left behind).
 int write_temporary(const char* path, const void* data, std::size_t n, std::string& tmp) {
-    tmp = std::string(path) + ".XXXXXX";
+    tmp = std::string(path) + TEMP_MARK + std::string(TEMP_RANDOM, 'X');
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return -1;
     if (!write_all(fd, data, n) || ::fsync(fd) != 0) {
@@ -222,6 +241,26 @@ CreateResult create_record_file(const char* path, const void* data, std::size_t 
     ::unlink(tmp.c_str());
     if (result == CreateResult::created) sync_directory(path);
     return result;
+}
+
+void remove_stale_temporaries(const char* path, int min_age_s) {
+    const std::string dir = directory_of(path);
+    const char* slash = std::strrchr(path, '/');
+    const char* base = slash ? slash + 1 : path;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const int dfd = ::dirfd(d);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    while (const dirent* e = ::readdir(d)) {
+        if (!is_temporary_name(e->d_name, base)) continue;
+        struct stat st {};
+        // Only plain files, never what a link points to, and only ones left alone for a while.
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now.tv_sec - st.st_mtim.tv_sec < min_age_s) continue;
+        ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(d);
 }
 
 bool may_write(const char* path, int& error) {

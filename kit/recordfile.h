@@ -50,6 +50,11 @@ enum class CreateResult { created, exists, failed };
 // nothing is changed). Readable and writable for everyone the umask allows.
 CreateResult create_record_file(const char* path, const void* data, std::size_t n, int& error);
 
+// Removes the temporary files that saves cut short (a killed process, a power loss) left
+// beside path, once untouched for min_age_s seconds. Call it only while holding the lock on
+// the file at path: no other locked save can be writing one of them then.
+void remove_stale_temporaries(const char* path, int min_age_s);
+
 // Whether path exists and may be written (not read-only); error gives the reason when not.
 bool may_write(const char* path, int& error);
 

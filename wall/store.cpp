@@ -31,6 +31,7 @@ constexpr int WAIT_POLL_MS = 50;
 constexpr int WRITABLE_WAIT_MS = 2000;  // how long a save waits for the wall to become writable
 constexpr int LOAD_WAIT_MS = 1000;      // how long the start-up load waits for a readable wall
 constexpr int REOPEN_MAX = 100;         // the wall replaced under us this often: give up
+constexpr int STALE_TEMPORARY_S = 60;   // a save's temporary file this old was left behind
 
 const char* const LOCK_FAILED = "lock failed please inform your sysop";
 const char* const NOT_STORED = "Sorry, the wall could not be written: your message was not stored.";
@@ -145,6 +146,9 @@ Outcome store_message(const char* path, const char* from, const char* line1, con
             od_get_key(TRUE);
         } else if (!wall.is_file_at(path)) {
             continue;  // another node replaced the wall while we waited: lock the new one
+        } else {
+            // Holding the wall, no other save is under way: what a killed one left goes.
+            kit::remove_stale_temporaries(path, STALE_TEMPORARY_S);
         }
         if (wall.read_start(fileptr, sizeof *fileptr) < 0) {
             err = wall.error();

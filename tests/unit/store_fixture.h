@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,17 @@ protected:
         for (const auto& e : std::filesystem::directory_iterator(dir_))
             if (e.path().filename() != "QUIPWALL.DAT") names.push_back(e.path().filename());
         return names;
+    }
+
+    // A file beside the wall, last written the given number of seconds ago.
+    void put_file(const std::string& name, int written_s_ago) const {
+        std::ofstream(dir_ / name, std::ios::binary) << std::string(WALL_RECORD_SIZE, 'x');
+        age_file(name, written_s_ago);
+    }
+    void age_file(const std::string& name, int written_s_ago) const {
+        std::filesystem::last_write_time(
+            dir_ / name,
+            std::filesystem::file_time_type::clock::now() - std::chrono::seconds(written_s_ago));
     }
 
     // Runs body in a forked child (its own node); returns the child's exit code, or -1.

@@ -155,4 +155,9 @@ TEST_F(StoreTest, SaveKilledAtAnyInstantLeavesAWholeRecord) {
         ASSERT_TRUE(wall_record(now)) << "round " << round;
         ASSERT_TRUE(consistent(now)) << "round " << round;
     }
+    // What the killed saves left behind goes with the next save, once it is old enough.
+    for (const std::string& name : other_files()) age_file(name, 120);
+    load_wall();
+    ASSERT_TRUE(saveFile("after", "first after", "second after", 7));
+    EXPECT_EQ(other_files(), std::vector<std::string>{});
 }
