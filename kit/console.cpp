@@ -133,6 +133,14 @@ void console_detach() {
     con = Console{};
 }
 
+void console_reset_after_crash() {
+    static_assert(SCREEN_ROWS == 25, "the reset text puts the cursor below row 25");
+    static constexpr char reset[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+    if (!con.attached || con.out_fd < 0) return;
+    if (::write(con.out_fd, reset, sizeof reset - 1) < 0) {
+    }  // nothing more can be done for a terminal that is gone
+}
+
 bool console_attached() { return con.attached; }
 
 int console_input_fd() { return con.attached ? con.in_fd : -1; }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "kit/console.h"
+#include "kit/crash.h"
 #include "kit/dropfile.h"
 #include "kit/kernel.h"
 #include "kit/kernel_inner.h"
@@ -229,6 +230,8 @@ void start_session() {
     apply_maximum_time();
     session_defaults();
 
+    // Before any terminal is made raw or descriptor non-blocking.
+    kit::crash_handlers_install();
     LineKind kind = open_line(comm);
     attach_console(kind);
     kit::signals_install();

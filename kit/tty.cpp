@@ -2,10 +2,47 @@
 #include "kit/tty.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+
 namespace {
+
+// A copy of what each holder changed, for restore_all_held. A slot counts once its order is
+// set, which happens after its contents are written, so a crash never reads half a slot.
+struct Held {
+    volatile sig_atomic_t order = 0;  // 0 free; later holds have higher numbers
+    int fd = -1;
+    bool terminal = false;
+    termios modes{};
+    int flags = 0;
+};
+std::array<Held, 8> held;
+sig_atomic_t last_order = 0;
+
+// A full table only means a crash would not put that descriptor back; the holder still does.
+int hold(int fd, const termios* modes, int flags) {
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        Held& h = held[i];
+        if (h.order != 0) continue;
+        h.fd = fd;
+        h.terminal = modes != nullptr;
+        if (modes) h.modes = *modes;
+        h.flags = flags;
+        std::atomic_signal_fence(std::memory_order_release);
+        h.order = ++last_order;
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void release(int& slot) {
+    if (slot >= 0) held[static_cast<std::size_t>(slot)].order = 0;
+    slot = -1;
+}
 
 // The termios speed constant for a line rate; B0 when there is none, which keeps the speed.
 speed_t speed_for(std::uint32_t baud) {
@@ -53,11 +90,13 @@ bool RawMode::enter(int fd, std::uint32_t baud, bool ignore_modem_lines) {
     }
     if (tcsetattr(fd, TCSANOW, &t) != 0) return false;
     fd_ = fd;
+    slot_ = hold(fd, &saved_, 0);
     return true;
 }
 
 void RawMode::restore() {
     if (fd_ < 0) return;
+    release(slot_);
     tcsetattr(fd_, TCSANOW, &saved_);
     fd_ = -1;
 }
@@ -69,13 +108,31 @@ bool NonBlocking::enter(int fd) {
     if (!(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
     fd_ = fd;
     saved_ = flags;
+    slot_ = hold(fd, nullptr, flags);
     return true;
 }
 
 void NonBlocking::restore() {
     if (fd_ < 0) return;
+    release(slot_);
     fcntl(fd_, F_SETFL, saved_);
     fd_ = -1;
+}
+
+void restore_all_held() {
+    // Last held first: fd 0 and 1 may share one file description, and the later hold saved
+    // what the earlier one had already changed.
+    for (;;) {
+        Held* last = nullptr;
+        for (Held& h : held)
+            if (h.order != 0 && (last == nullptr || h.order > last->order)) last = &h;
+        if (last == nullptr) return;
+        if (last->terminal)
+            tcsetattr(last->fd, TCSANOW, &last->modes);
+        else
+            fcntl(last->fd, F_SETFL, last->flags);
+        last->order = 0;
+    }
 }
 
 }  // namespace kit

@@ -1,5 +1,6 @@
 // Terminals and descriptors for the kit: a terminal held in raw mode and a descriptor held
-// non-blocking, each put back as it was when the holder goes, and what kind a descriptor is.
+// non-blocking, each put back as it was when the holder goes (or, after a crash, by
+// restore_all_held), and what kind a descriptor is.
 #pragma once
 
 #include <termios.h>
@@ -28,6 +29,7 @@ public:
 
 private:
     int fd_ = -1;
+    int slot_ = -1;  // in the table restore_all_held reads
     termios saved_{};
 };
 
@@ -44,7 +46,13 @@ public:
 
 private:
     int fd_ = -1;
+    int slot_ = -1;
     int saved_ = 0;
 };
+
+// Puts back every terminal and descriptor still held, the last held first, without the
+// holders (whose destructors never run after a crash). Async-signal-safe: only tcsetattr and
+// fcntl on a fixed table.
+void restore_all_held();
 
 }  // namespace kit

@@ -2,6 +2,7 @@
 // time limit, signals from the BBS, and a telnet caller on an inherited socket.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstring>
@@ -155,6 +156,35 @@ TEST_F(KitDoor, LocalSessionOnATerminalTakesTheSysopsKeys) {
         door->send(c.keys);
         EXPECT_EQ(door->wait_exit(5000), c.errorlevel);
     }
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QW_HAS_ASAN 1
+#endif
+#endif
+#ifndef QW_HAS_ASAN
+#define QW_HAS_ASAN 0
+#endif
+
+// A door that crashes in a local session leaves the sysop's terminal usable: plain colours and
+// a visible cursor below the screen, then the crash takes its course.
+TEST_F(KitDoor, ACrashLeavesTheSysopsTerminalUsable) {
+    rlimit no_core{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+    start(LineKind::pty, "LocalMode\r\n");
+    ASSERT_TRUE(shows("Kit menu", 10000)) << door->log();
+    const std::size_t before = door->output().size();
+    ASSERT_TRUE(door->signal(SIGSEGV));
+    const int code = door->wait_exit(5000);
+    EXPECT_NE(door->log().find("\x1b[0m\x1b[?25h\x1b[25;1H\r\n", before), std::string::npos);
+#if defined(__SANITIZE_ADDRESS__) || QW_HAS_ASAN
+    EXPECT_NE(door->log().find("AddressSanitizer", before), std::string::npos)
+        << "the sanitizer's handler still reports";
+    EXPECT_NE(code, 0);
+#else
+    EXPECT_EQ(code, 128 + SIGSEGV);
+#endif
 }
 
 // IAC sequences as a telnet client sends them, each written on its own.
