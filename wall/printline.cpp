@@ -12,8 +12,12 @@ constexpr int first_column = 5;
 constexpr int last_column = 70;
 
 // A stored line comes from another caller's post or from the shared file: a control byte in
-// it (only a damaged or edited file holds one) must not act on this caller's terminal.
-char shown(char c) { return static_cast<unsigned char>(c) < 32 ? ' ' : c; }
+// it (only a damaged or edited file holds one) or DEL (which the ASCII line input admits) must
+// not act on this caller's terminal.
+char shown(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 32 || u == 127) ? ' ' : c;
+}
 
 // One line at the screen row, starting in color; color is left at the last code read.
 void print_row(const char* text, int screen_row, int& color) {

@@ -82,6 +82,7 @@ TEST_F(PrintLineTest, RowsOnTheLocalScreen) {
         {"letters read as 0", "|a|x", "", 7, {"x", "0"}, {"", ""}},
         {"control bytes shown as blanks", "a\x1b[2Jb", "\x0c", 7, {"a [2Jb", "777777"},
          {" ", "7"}},
+        {"DEL shown as a blank", "a\x7f" "b", "", 7, {"a b", "777"}, {"", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
