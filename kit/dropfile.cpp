@@ -304,7 +304,7 @@ bool search_for_infofile(const char* name, char* out, unsigned long cap) {
     out[0] = '\0';
     // A name with a directory is taken where it says, if it is there; else by its bare name.
     std::array<char, PATH_MAX> native{};
-    dos_to_native(name, native.data(), native.size());
+    if (!dos_to_native(name, native.data(), native.size())) return false;  // cut: another name
     struct stat st;
     if (std::strchr(native.data(), '/') && resolve_path(name, native.data(), native.size()) &&
         stat(native.data(), &st) == 0 && S_ISREG(st.st_mode)) {

@@ -99,19 +99,21 @@ bool to_native(const char* dos, char* out, std::size_t cap) {
 
 }  // namespace
 
-void dos_to_native(const char* dos, char* out, std::size_t cap) { to_native(dos, out, cap); }
+bool dos_to_native(const char* dos, char* out, std::size_t cap) { return to_native(dos, out, cap); }
 
 bool resolve_path(const char* dos, char* out, std::size_t cap) {
+    if (!out || cap == 0) return false;
+    // A path cut short names another file (or another directory): nothing is given for it.
     std::array<char, PATH_MAX> native{};
-    if (!to_native(dos, native.data(), native.size())) {
-        to_native(dos, out, cap);
+    if (!to_native(dos, native.data(), native.size()) || native[0] == '\0') {
+        out[0] = '\0';
         return false;
     }
-    if (native[0] == '\0') {
-        if (cap) out[0] = '\0';
+    if (exists(native.data())) {
+        if (copy_out(native.data(), out, cap)) return true;
+        out[0] = '\0';
         return false;
     }
-    if (exists(native.data())) return copy_out(native.data(), out, cap);
 
     // Walk the components: each one that is missing as written is matched in its directory.
     // built holds the path resolved so far; a case-insensitive match has the same length.
@@ -132,7 +134,7 @@ bool resolve_path(const char* dos, char* out, std::size_t cap) {
         bool fits = (len == 0 || built[len - 1] == '/' || append(built.data(), built.size(), len, "/")) &&
                     append(built.data(), built.size(), len, part);
         if (!fits) {
-            copy_out(native.data(), out, cap);
+            out[0] = '\0';
             return false;
         }
         if (!found_all || exists(built.data())) continue;
@@ -147,7 +149,11 @@ bool resolve_path(const char* dos, char* out, std::size_t cap) {
         else
             found_all = false;
     }
-    return copy_out(built.data(), out, cap) && found_all;
+    if (!copy_out(built.data(), out, cap)) {
+        out[0] = '\0';
+        return false;
+    }
+    return found_all;
 }
 
 std::FILE* fopen_dos(const char* dos, const char* mode) {

@@ -9,11 +9,13 @@
 namespace kit {
 
 // Turns a DOS path into a Linux one (separators, drive prefix); bounded, always terminated.
-void dos_to_native(const char* dos, char* out, std::size_t cap);
+// False when it did not fit and was cut.
+bool dos_to_native(const char* dos, char* out, std::size_t cap);
 // As dos_to_native, then finds an existing file whose name matches without regard to case;
-// returns false (out holds the native name as written) when none exists.
+// returns false when none exists (out holds the native name as written) or when the path
+// does not fit in cap (out is empty: a cut path would name another file).
 bool resolve_path(const char* dos, char* out, std::size_t cap);
-// fopen of the resolved path.
+// fopen of the resolved path; null for a path that does not fit.
 std::FILE* fopen_dos(const char* dos, const char* mode);
 bool is_directory(const char* dos);
 bool change_dir(const char* dos);

@@ -1,7 +1,9 @@
 // DOS paths on Linux: separators and drive prefixes, names found without regard to case one
 // component at a time, and the current directory in the form kept for the return at exit.
 
+#include <climits>
 #include <string>
+#include <vector>
 
 #include "kit/path.h"
 #include "tests/unit/dropfile_fixture.h"
@@ -54,7 +56,31 @@ TEST_F(PathTest, ResolvesEachMissingComponentWithoutRegardToCase) {
     }
     char tiny[8];
     EXPECT_FALSE(kit::resolve_path((base + "\\DOORS").c_str(), tiny, sizeof tiny));
-    EXPECT_LT(std::strlen(tiny), sizeof tiny);
+    EXPECT_STREQ(tiny, "") << "a cut path is never given";
+}
+
+// A path that does not fit is refused, never cut: cut, QMENU.ANSI would open QMENU.ANS.
+TEST_F(PathTest, APathThatDoesNotFitOpensNothing) {
+    write_file(scratch / "cwd" / "QMENU.ANS", "menu");
+    std::string dots;
+    for (int i = 0; i < 2043; ++i) dots += ".\\";
+    const std::string fits = dots + "QMENU.ANS";  // 4095 characters: the longest path there is
+    const std::string too_long = dots + "QMENU.ANSI";
+    ASSERT_EQ(fits.size() + 1, static_cast<std::size_t>(PATH_MAX));
+
+    std::FILE* f = kit::fopen_dos(fits.c_str(), "rb");
+    EXPECT_NE(f, nullptr);
+    if (f) std::fclose(f);
+    for (const char* mode : {"rb", "wb", "r+b"}) {
+        SCOPED_TRACE(mode);
+        f = kit::fopen_dos(too_long.c_str(), mode);
+        EXPECT_EQ(f, nullptr);
+        if (f) std::fclose(f);
+    }
+    std::vector<char> out(2 * PATH_MAX, 'x');
+    EXPECT_FALSE(kit::resolve_path(too_long.c_str(), out.data(), out.size()));
+    EXPECT_STREQ(out.data(), "");
+    EXPECT_FALSE(kit::dos_to_native(too_long.c_str(), out.data(), out.size() / 2));
 }
 
 TEST_F(PathTest, ExactNameBeforeOtherCases) {
