@@ -131,6 +131,38 @@ TEST_F(DropFileTest, OtherFormatsGiveNoConnection) {
     EXPECT_EQ(comm.handle, -1);
 }
 
+// DOOR.SYS line 39 (an ANSI terminal in no-graphics mode) next to line 20 (graphics mode):
+// the caller's choice on line 20 stands; line 39 counts only where line 20 is left empty.
+TEST_F(DropFileTest, DoorSysLine39OnlyStandsInForAnEmptyLine20) {
+    struct Case {
+        const char* line20;
+        const char* line39;  // null: a 31-line file
+        int ansi;
+    };
+    const Case cases[] = {
+        {"GR", "N", 1}, {"NG", "Y", 0}, {"7E", "Y", 0}, {"", "Y", 1}, {"", "y", 1},
+        {"", "N", 0},   {"", nullptr, 0}, {"NG", "N", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line20) + "/" + (c.line39 ? c.line39 : "31 lines"));
+        std::string text;
+        const int count = c.line39 ? 52 : 31;
+        for (int n = 1; n <= count; ++n) {
+            const char* v = n == 1 ? "COM1:" : n == 2 ? "38400" : n == 10 ? "Harriet Vole" : n == 15 ? "50"
+                          : n == 19 ? "45" : n == 20 ? c.line20 : n == 39 ? c.line39 : "";
+            text += std::string(v) + "\r\n";
+        }
+        od_control = od_control_t{};
+        od_control.od_node = 1;
+        write_file(scratch / "DOOR.SYS", text);
+        set_info_path((scratch / "DOOR.SYS").string());
+        ASSERT_TRUE(kit::dropfile_read(nullptr));
+        EXPECT_EQ(od_control.user_ansi, c.ansi);
+        EXPECT_EQ(od_control.user_rip, 0);
+        EXPECT_EQ(od_control.user_timelimit, 45);
+    }
+}
+
 // Values the writers of each format are known to vary.
 TEST_F(DropFileTest, WritersQuirks) {
     struct Case {
