@@ -3,8 +3,11 @@
 // and the errorlevels of good-bye and quit.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/wall_caller.h"
 
@@ -204,6 +207,61 @@ TEST_F(WallSession, LogonShowsTheWallOnceAndEndsWithTen) {
         ASSERT_TRUE(run.send("n"));
         EXPECT_EQ(run.wait_exit(10000), 10);
         EXPECT_EQ(run.log(), view + shown("Ada", "first", "line") + ADD_QUESTION + CLEAR);
+    }
+}
+
+// The command line as BBS packages give it: the apostrophe path, the mode word in any case and
+// place from the second to the tenth word, and port words that leave the session as it is.
+TEST_F(WallSession, CommandLineWordsGiveThePathAndTheMode) {
+    struct Case {
+        const char* name;
+        std::string first;               // the drop file, written with apostrophes
+        std::vector<std::string> words;  // the second word on
+        bool logon;
+    };
+    std::string apostrophes = dir.path() + "'node'DOOR.SYS";
+    for (char& c : apostrophes)
+        if (c == '/') c = '\'';
+    std::vector<std::string> tenth(8, "NOFOSSIL");
+    tenth.push_back("lOgOn");
+    const Case cases[] = {
+        {"apostrophes in a relative path", "node'DOOR.SYS", {}, false},
+        {"apostrophes for every separator", apostrophes, {}, false},
+        {"LOGON as the second word", "node'DOOR.SYS", {"LOGON"}, true},
+        {"logon as the tenth word", "node'DOOR.SYS", tenth, true},
+        {"LOGONS is no mode word", "node'DOOR.SYS", {"LOGONS"}, false},
+        {"port words and ignored words", "node'DOOR.SYS",
+         {"l:19200", "irq:5", "ADDRESS:1016", "address:1016", "nofossil", "SPEED"}, false},
+    };
+    ASSERT_LE(apostrophes.size(), 59u) << "the first word must fit info_path";
+    ASSERT_TRUE(dir.write("QUIPWALL.CFG", config));
+    ASSERT_TRUE(dir.write("QMENU.ASC", MENU_TEXT));
+    // The drop file lies only in node/: without the apostrophes turned into separators the
+    // kit would find none and end the start with errorlevel 0.
+    ASSERT_EQ(::mkdir(dir.file("node").c_str(), 0755), 0);
+    ASSERT_TRUE(dir.write("node/DOOR.SYS", harness::door_sys(caller)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness::DoorProcess run;
+        harness::DoorOptions o;
+        o.workdir = dir.path();
+        o.args = {c.first};
+        o.args.insert(o.args.end(), c.words.begin(), c.words.end());
+        o.line = harness::LineKind::pipes;
+        ASSERT_TRUE(run.start(o)) << run.error();
+        if (c.logon) {
+            ASSERT_TRUE(run.wait_for(START + CLEAR + BANNER, 8000)) << printable(run.log());
+            ASSERT_TRUE(run.send(" "));
+            ASSERT_TRUE(run.wait_for(ADD_QUESTION, 8000)) << printable(run.log());
+            ASSERT_TRUE(run.send("N"));
+            EXPECT_EQ(run.wait_exit(10000), 10);
+            EXPECT_EQ(run.log(), START + CLEAR + BANNER + ADD_QUESTION + CLEAR);
+        } else {
+            ASSERT_TRUE(run.wait_for(START + menu(), 8000)) << printable(run.log());
+            ASSERT_TRUE(run.send("Q"));
+            EXPECT_EQ(run.wait_exit(10000), 10);
+            EXPECT_EQ(run.log(), START + menu() + CLEAR);
+        }
     }
 }
 

@@ -3,9 +3,16 @@
 #include <sys/resource.h>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -206,6 +213,59 @@ TEST_F(StoreTest, ReadOnlyWallIsNotWrittenAndTheCallerIsTold) {
     EXPECT_NE(take_sent().find("your message was not stored"), std::string::npos);
     EXPECT_EQ(wall_bytes(), before);
     EXPECT_EQ(fileptr->numOfRecs, 3) << "the session does not show a post that was not stored";
+}
+
+namespace {
+// Makes this process's region locks fail as on a system that has none (ENOLCK); all other
+// calls go through. False where the filter cannot be installed.
+bool without_region_locks() {
+#if defined(__x86_64__)
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + sizeof(std::uint64_t)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLK, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETLK, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+    return false;
+#endif
+}
+}  // namespace
+
+TEST_F(StoreTest, WithoutRegionLockingTheCallerIsToldAndThePostIsStored) {
+    maxMsgNum = 5;
+    write_wall(seeded_wall(2));
+    const int code = in_child([&] {
+        if (!without_region_locks()) return 9;
+        kit::RecordFile probe;
+        if (!probe.open_update("QUIPWALL.DAT") ||
+            probe.lock(WALL_RECORD_SIZE) != kit::LockResult::unavailable)
+            return 8;
+        probe.close();
+        load_wall();
+        type("x");
+        if (!save_new()) return 1;
+        const std::string sent = take_sent();
+        if (sent.find("\x1b[21;10Hlock failed please inform your sysop") == std::string::npos) return 2;
+        if (sent.find("not stored") != std::string::npos) return 3;
+        if (od_get_key(FALSE) != 0) return 4;  // the message waited for the key and took it
+        return 0;
+    });
+    if (code == 9) GTEST_SKIP() << "no seccomp filter here";
+    ASSERT_EQ(code, 0) << "8: locks still work, 1: not stored, 2: caller not told, "
+                          "3: told it failed, 4: no key wait";
+    fileStruct file{};
+    ASSERT_TRUE(wall_record(file));
+    EXPECT_EQ(file.numOfRecs, 3);
+    expect_slot(file, 3, NEW_FROM);
 }
 
 TEST_F(StoreTest, FailedWriteLeavesTheOldRecordWhole) {
