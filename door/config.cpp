@@ -119,10 +119,15 @@ void read_paging_hours(const char* value) {
     deferred.paging_set = true;
 }
 
+// A directory cut to fit its field would name another directory (and another wall file):
+// one that does not fit is not taken at all.
+bool fits(const char* value, std::size_t field_size) { return std::strlen(value) < field_size; }
+
 void read_door_dir(char* value) {
     const std::size_t len = std::strlen(value);
     // A drive root (X:\) and a lone backslash keep theirs.
     if (len > 1 && value[len - 1] == '\\' && value[len - 2] != ':') value[len - 1] = '\0';
+    if (!fits(value, sizeof deferred.door_dir)) return;
     config_copy(deferred.door_dir, value, sizeof deferred.door_dir - 1);
     deferred.door_dir_set = true;
     if (kit::current_dir(final_dir, sizeof final_dir)) _final_dir = final_dir;
@@ -142,7 +147,8 @@ void apply_keyword(int keyword, char* value) {
     switch (keyword) {
     case KW_NODE: _node_number = get_config_unsigned(value); break;
     case KW_BBSDIR:
-        config_copy(od_control.info_path, value, sizeof od_control.info_path - 1);
+        if (fits(value, sizeof od_control.info_path))
+            config_copy(od_control.info_path, value, sizeof od_control.info_path - 1);
         break;
     case KW_DOORDIR: read_door_dir(value); break;
     case KW_LOGFILENAME:
@@ -237,8 +243,15 @@ void apply_deferred() {
     }
     if (deferred.inactivity_set && deferred.inactivity != 0)
         od_control.od_inactivity = deferred.inactivity;
-    if (deferred.sysop_name_set)
+    if (deferred.sysop_name_set) {
         config_copy(od_control.sysop_name, deferred.forced_sysop_name, sizeof od_control.sysop_name - 1);
+        // The caller of a LocalMode session is the sysop, named by the start-up before this
+        // name was known.
+        if (od_control.od_force_local && od_control.od_info_type != DROP_CUSTOM) {
+            config_copy(od_control.user_name, od_control.sysop_name, sizeof od_control.user_name - 1);
+            config_copy(od_control.user_handle, od_control.sysop_name, sizeof od_control.user_handle - 1);
+        }
+    }
     if (deferred.system_name_set)
         config_copy(od_control.system_name, deferred.forced_system_name,
                     sizeof od_control.system_name - 1);

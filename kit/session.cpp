@@ -112,6 +112,7 @@ void local_caller() {
     od_control.baud = 0;
     if (od_control.od_info_type == DROP_CUSTOM) return;  // the custom file's caller stays
     copy_field(od_control.user_name, od_control.sysop_name[0] ? od_control.sysop_name : "Sysop");
+    copy_field(od_control.user_handle, od_control.user_name);  // a post signed by handle has a name
     od_control.user_security = 255;
     od_control.user_timelimit = 60;
     od_control.user_ansi = TRUE;

@@ -147,8 +147,9 @@ TEST_F(KitDoor, LocalSessionOnATerminalTakesTheSysopsKeys) {
     };
     for (Case c : {Case{"\x1bh", 2}, Case{"\x1bl", 2}, Case{"\x1b" "d", 5}, Case{"Q", 10}}) {
         SCOPED_TRACE(c.keys);
-        start(LineKind::pty, "LocalMode\r\n");
+        start(LineKind::pty, "LocalMode\r\nSysopName Jane Doe\r\n");
         ASSERT_TRUE(shows("Kit menu", 10000)) << door->log();
+        EXPECT_TRUE(shows(" Jane Doe ", 1000, 24)) << "the sysop is the caller";
         EXPECT_TRUE(shows("Local", 100, 24));
         EXPECT_TRUE(shows("Time left   60 min", 100, 25));
         door->send("\x1b+");

@@ -190,10 +190,37 @@ TEST_F(ConfigFile, TextValuesAreCutToTheirFields) {
         "Personality " + long_text + "\n");
     EXPECT_STREQ(od_control.sysop_name, "Jane Doe");
     EXPECT_EQ(std::string(od_control.system_name), std::string(39, 's'));
-    EXPECT_EQ(std::string(od_control.info_path), std::string(59, 'x'));
+    EXPECT_STREQ(od_control.info_path, "") << "a directory cut short is another directory";
     EXPECT_EQ(std::string(od_control.od_logfile_name), std::string(79, 'x'));
     EXPECT_EQ(std::string(od_control.od_swapping_path), std::string(79, 'x'));
     EXPECT_EQ(std::string(_desired_personality), std::string(32, 'x'));
+}
+
+// BBSDir and DoorDir name directories: one cut to fit its field would name another (the
+// wall file of another door), so a value that does not fit is not taken.
+TEST_F(ConfigFile, DirectoriesThatDoNotFitAreNotTaken) {
+    const std::string fits59 = "/" + std::string(58, 'b');
+    std::strcpy(od_control.info_path, "/bbs/node1/DOOR.SYS");  // from the command line
+    run("BBSDir " + fits59 + "x\n");
+    EXPECT_STREQ(od_control.info_path, "/bbs/node1/DOOR.SYS");
+    DoorTest::TearDown();
+    DoorTest::SetUp();
+    run("BBSDir " + fits59 + "\n");
+    EXPECT_EQ(std::string(od_control.info_path), fits59);
+
+    // DoorDir: 79 characters fit (a trailing backslash is dropped first), 80 do not.
+    std::string door = dir_ + "/";
+    door += std::string(79 - door.size(), 'd');
+    std::filesystem::create_directory(door);
+    std::filesystem::create_directory(door + "e");
+    for (const auto& [value, where] : {std::pair{door + "\\", door}, std::pair{door + "e", dir_}}) {
+        DoorTest::TearDown();
+        DoorTest::SetUp();
+        run("DoorDir " + value + "\n");
+        EXPECT_EQ(cwd(), where) << value;
+        EXPECT_EQ(_final_dir != nullptr, where != dir_);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
 }
 
 struct PagingCase {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "door/config.h"
 #include "door/doorkit.h"
 #include "kit/kernel.h"
 #include "kit/line.h"
@@ -122,9 +123,37 @@ TEST_F(SessionTest, LocalModeNeedsNoDropFileAndMakesTheSysopTheCaller) {
     od_init();
     EXPECT_EQ(od_control.baud, 0u);
     EXPECT_STREQ(od_control.user_name, "Sysop");
+    EXPECT_STREQ(od_control.user_handle, "Sysop") << "a post signed by handle has a name";
     EXPECT_GT(od_control.user_timelimit, 0);
     ASSERT_NE(kit::line_current(), nullptr);
     EXPECT_THROW(od_exit(5, FALSE), DoorExit);
+}
+
+// Through the configuration reader: the sysop named by SysopName is the caller, wherever the
+// line stands, and a post signed by handle carries that name.
+TEST_F(SessionTest, LocalModeCallerTakesTheConfiguredSysopName) {
+    struct Case {
+        const char* file;
+        const char* name;
+    };
+    for (const Case& c : {Case{"LocalMode\nSysopName Jane Doe\n", "Jane Doe"},
+                          Case{"SysopName Jane Doe\nLocalMode\n", "Jane Doe"},
+                          Case{"LocalMode\n", "Sysop"}}) {
+        SCOPED_TRACE(c.file);
+        kit::test_session_end();
+        std::FILE* f = std::fopen("LOCAL.CFG", "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(c.file, f);
+        std::fclose(f);
+        od_control.od_config_file = option_config;
+        od_control.od_config_filename = "LOCAL.CFG";
+        od_init();
+        EXPECT_EQ(od_control.baud, 0u);
+        EXPECT_STREQ(od_control.user_name, c.name);
+        EXPECT_STREQ(od_control.user_handle, c.name);
+        EXPECT_EQ(od_control.user_security, 255);
+    }
+    std::remove("LOCAL.CFG");
 }
 
 // The configuration reader's side of the contract, as option_config keeps it.
