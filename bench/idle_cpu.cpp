@@ -33,8 +33,9 @@ bool measure(const Kind& k, int seconds) {
     harness::DoorOptions o;
     o.workdir = dir.path();
     o.line = k.kind;
-    // Inactivity off so that the door waits the whole time.
-    dir.write("QUIPWALL.CFG", "MAXMESSAGES 11\r\nInactivityTimeout 40000\r\n");
+    // The longest inactivity limit (about nine hours), so that the door waits the whole time;
+    // 32768 and more would count as 0 and keep the 200 s default.
+    dir.write("QUIPWALL.CFG", "MAXMESSAGES 11\r\nInactivityTimeout 32767\r\n");
     dir.write("QMENU.ASC", "Idle menu\n\r");
     if (k.kind == harness::LineKind::socket) {
         dir.write("DOOR32.SYS", harness::door32_sys(caller, o.socket_fd));
