@@ -183,6 +183,10 @@ TEST(ConfigDoor, CustomDropFileGivesTheCallersNameAndSecurity) {
         prepare(dir, config);
         ASSERT_TRUE(dir.write("CALLER.TXT", "38400\r\nHARBOR BBS NODE 1\r\nHARRIET\r\nVOLE\r\n" +
                                                 std::to_string(security) + "\r\nN\r\n"));
+        // A standard drop file of another caller beside it, who could post: never read.
+        Caller other = ascii_caller(90);
+        other.name = "Mabel Thornquist";
+        ASSERT_TRUE(dir.write("DOOR.SYS", harness::door_sys(other)));
 
         AsciiSession s;
         // The BBS names the directory; the door finds the file there and reads no other.
