@@ -206,11 +206,13 @@ void update_status(std::uint64_t now) {
     else std::snprintf(speed.data(), speed.size(), "Local");
     std::array<char, 128> row24{};
     std::array<char, 128> row25{};
-    std::snprintf(row24.data(), row24.size(), " %-35.35s %-25.25s Node %-3d %s",
-                  od_control.user_name, od_control.user_location, od_control.od_node, speed.data());
-    std::snprintf(row25.data(), row25.size(), " Security %-5u Time left %4d min   %s",
+    // Each row fits the 80 columns with every field at its longest (a 35-character name, a
+    // 25-character place, "115200 bps"), so nothing is cut at the right edge.
+    std::snprintf(row24.data(), row24.size(), " %-35.35s %-25.25s %s", od_control.user_name,
+                  od_control.user_location, speed.data());
+    std::snprintf(row25.data(), row25.size(), " Security %-5u Time left %4d min   Node %-3d  %s",
                   static_cast<unsigned>(od_control.user_security), od_control.user_timelimit,
-                  terminal_kind());
+                  od_control.od_node, terminal_kind());
     screen_set_status(row24.data(), row25.data(), status_attr);
     if (kit::console_attached()) kit::console_refresh();
 }

@@ -2,6 +2,7 @@
 // then errorlevel 4 with hang-up), the time limit (a notice, then 3), lost carrier (1), and the
 // keys it moves into the key buffer.
 #include <string>
+#include <vector>
 
 #include "kit/clock.h"
 #include "kit/kernel.h"
@@ -134,19 +135,43 @@ TEST_F(KernelTest, IdleWaitSleepsNoLongerThanTheNextWatch) {
 }
 
 TEST_F(KernelTest, StatusLineShowsTheCaller) {
-    std::snprintf(od_control.user_name, sizeof od_control.user_name, "Harriet Vole");
-    std::snprintf(od_control.user_location, sizeof od_control.user_location, "Millbrook");
-    od_control.user_security = 50;
-    od_control.user_timelimit = 45;
-    ansi();
-    test_clock::advance(1000);
-    od_kernel();
-    std::string rows;
-    const screen_cell* cells = screen_cells();
-    for (int i = SCREEN_TEXT_ROWS * SCREEN_COLS; i < SCREEN_ROWS * SCREEN_COLS; ++i)
-        rows += static_cast<char>(cells[i].ch);
-    for (const char* part : {"Harriet Vole", "Millbrook", "Node 1", "38400", "50", "45", "ANSI"})
-        EXPECT_NE(rows.find(part), std::string::npos) << part << " in\n" << rows;
+    struct Case {
+        const char* name;
+        const char* location;
+        unsigned long baud;
+        int node;
+        unsigned security;
+        int minutes;
+        std::vector<std::string> parts;  // each shown whole on the two rows
+    };
+    const std::string long_name(35, 'N'), long_place(25, 'P');
+    const Case cases[] = {
+        {"Harriet Vole", "Millbrook", 38400, 1, 50, 45,
+         {"Harriet Vole", "Millbrook", "Node 1", "38400 bps", "Security 50", "Time left   45 min", "ANSI"}},
+        {long_name.c_str(), long_place.c_str(), 115200, 255, 65535, 1440,
+         {long_name, long_place, "Node 255", "115200 bps", "Security 65535", "Time left 1440 min", "ANSI"}},
+        {"Sysop", "", 0, 12, 255, 60, {"Sysop", "Node 12", "Local", "Security 255", "Time left   60 min"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::snprintf(od_control.user_name, sizeof od_control.user_name, "%s", c.name);
+        std::snprintf(od_control.user_location, sizeof od_control.user_location, "%s", c.location);
+        od_control.baud = static_cast<std::uint32_t>(c.baud);
+        od_control.od_node = c.node;
+        od_control.user_security = static_cast<std::uint16_t>(c.security);
+        od_control.user_timelimit = c.minutes;
+        ansi();
+        test_clock::advance(1000);
+        od_kernel();
+        std::string rows;
+        const screen_cell* cells = screen_cells();
+        for (int i = SCREEN_TEXT_ROWS * SCREEN_COLS; i < SCREEN_ROWS * SCREEN_COLS; ++i) {
+            if (i % SCREEN_COLS == 0) rows += '|';
+            rows += static_cast<char>(cells[i].ch);
+        }
+        for (const std::string& part : c.parts)
+            EXPECT_NE(rows.find(part), std::string::npos) << part << " in\n" << rows;
+    }
 }
 
 }  // namespace
