@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/harness/door_process.h"
 #include "tests/harness/vt_screen.h"
@@ -157,6 +158,40 @@ TEST_F(KitDoor, LocalSessionOnATerminalTakesTheSysopsKeys) {
         door->send(c.keys);
         EXPECT_EQ(door->wait_exit(5000), c.errorlevel);
     }
+}
+
+// The BBS's local session (COM0: in DOOR.SYS) on the sysop's terminal: the sysop takes five
+// minutes and locks the caller out; the drop file gets security 0 and the minutes left back.
+TEST_F(KitDoor, ALockOutAndTheSysopsMinutesAreWrittenBackToTheDropFile) {
+    std::string door_sys = harness::door_sys(plain());
+    ASSERT_EQ(door_sys.rfind("COM1:\r\n38400\r\n", 0), 0u);
+    door_sys.replace(0, 14, "COM0:\r\n0\r\n");
+    ASSERT_TRUE(dir.write("QUIPWALL.CFG", "MAXMESSAGES 11\r\n"));
+    ASSERT_TRUE(dir.write("QMENU.ASC", kMenu));
+    ASSERT_TRUE(dir.write("DOOR.SYS", door_sys));
+    DoorOptions o;
+    o.workdir = dir.path();
+    o.line = LineKind::pty;
+    o.args = {dir.file("DOOR.SYS")};
+    door = std::make_unique<DoorProcess>();
+    ASSERT_TRUE(door->start(o)) << door->error();
+    ASSERT_TRUE(shows("Kit menu", 10000)) << door->log();
+    EXPECT_TRUE(shows("Security 50", 100, 25));
+    door->send("\x1b[1;3B");  // Alt-Down as xterm sends it
+    ASSERT_TRUE(shows("Time left   40 min", 2000, 25));
+    door->send("\x1bL");
+    EXPECT_EQ(door->wait_exit(5000), 2);
+
+    std::string after;
+    ASSERT_TRUE(dir.read("DOOR.SYS", after));
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = after.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(after.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 52u);
+    EXPECT_EQ(lines[14], "0") << "security";
+    EXPECT_EQ(lines[18], "40") << "minutes left";
+    EXPECT_EQ(lines[17], "2400") << "seconds left";
+    EXPECT_EQ(lines[9], "Harriet Vole") << "the rest as it was";
 }
 
 #if defined(__has_feature)
