@@ -50,29 +50,9 @@ TEST_F(StoreReadOnly, TheConsoleErrorNeverReachesTheCallersLine) {
     EXPECT_EQ(door.log().find("Open Error"), std::string::npos);
 }
 
+// Over pipes the door's standard error is the sysop's console: the message goes there.
 TEST_F(StoreReadOnly, PostToAReadOnlyWallIsRefusedPlainly) {
-    prepare();
-    put_wall({{"Caller 1", "line one", "line two", 7}});
-    ASSERT_EQ(::chmod(dir.file("QUIPWALL.DAT").c_str(), 0444), 0);
-    const std::string before = wall_file();
-    start();
-    to_menu();
-    key("A");
-    expect_next("  -> ");
-    key("never stored\r");
-    expect_next(RN + RN + "  -> ");
-    key("second line\r");
-    expect_next("   Your Choice: ");
-    key("1");
-    expect_next(preview("never stored", "second line", "ANONYMOUS"));
-    key("Y");
-    expect_next("your message was not stored.");
-    key(" ");
-    expect_next(menu());
-    key("Q");
-    EXPECT_EQ(finish(), 10);
-    EXPECT_EQ(door.log().find("Your Message Has Been Posted"), std::string::npos);
-    EXPECT_EQ(wall_file(), before);
+    post_to_read_only_wall(harness::LineKind::pipes);
     EXPECT_NE(door.stderr_text().find("Open Error: "), std::string::npos) << door.stderr_text();
 }
 
