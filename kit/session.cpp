@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -208,6 +209,10 @@ void attach_console(LineKind kind) {
         return;
     }
     if (kind == LineKind::stdio) return;
+    // A serial line that is this process's controlling terminal (a BBS started by getty on
+    // the modem line) is the caller's: the sysop's screen is not drawn down it.
+    kit::Line* line = kit::line_current();
+    if (line && line->input_fd() >= 0 && tcgetsid(line->input_fd()) >= 0) return;
     console_fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (console_fd < 0) return;
     console_raw.enter(console_fd);

@@ -160,6 +160,30 @@ TEST_F(KitDoor, LocalSessionOnATerminalTakesTheSysopsKeys) {
     }
 }
 
+// A BBS started by getty on a serial line hands the door that line, its controlling terminal
+// (DOOR32.SYS connection type 1, handle 0). The line is the caller's: the sysop's screen and
+// status line must never be drawn on it.
+TEST_F(KitDoor, ASerialLineThatIsTheControllingTerminalGetsNoSysopScreen) {
+    ASSERT_TRUE(dir.write("QUIPWALL.CFG", "MAXMESSAGES 11\r\n"));
+    ASSERT_TRUE(dir.write("QMENU.ASC", kMenu));
+    std::string door32 = harness::door32_sys(plain(), 0);
+    ASSERT_EQ(door32.rfind("2\r\n0\r\n", 0), 0u);
+    door32[0] = '1';
+    ASSERT_TRUE(dir.write("DOOR32.SYS", door32));
+    DoorOptions o;
+    o.workdir = dir.path();
+    o.line = LineKind::pty;
+    o.args = {dir.file("DOOR32.SYS")};
+    door = std::make_unique<DoorProcess>();
+    ASSERT_TRUE(door->start(o)) << door->error();
+    to_menu();
+    door->settle(700);  // the status line is drawn within a quarter of a second
+    EXPECT_EQ(door->log().find("Time left"), std::string::npos) << door->log();
+    EXPECT_EQ(door->log().find("\x1b[?25"), std::string::npos) << "no console drawing";
+    door->send("Q");
+    EXPECT_EQ(door->wait_exit(5000), 10);
+}
+
 // The BBS's local session (COM0: in DOOR.SYS) on the sysop's terminal: the sysop takes five
 // minutes and locks the caller out; the drop file gets security 0 and the minutes left back.
 TEST_F(KitDoor, ALockOutAndTheSysopsMinutesAreWrittenBackToTheDropFile) {
