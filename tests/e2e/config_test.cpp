@@ -2,7 +2,12 @@
 // level that may not post, and a BBS drop file described line by line in the configuration.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -164,6 +169,54 @@ TEST(ConfigDoor, DoorDirHoldsTheWallFile) {
     EXPECT_FALSE(dir.read("QUIPWALL.DAT", bytes));
     ASSERT_TRUE(dir.read("door/QUIPWALL.DAT", bytes));
     ASSERT_EQ(bytes.size(), sizeof(fileStruct));
+}
+
+// Reads what arrives on fd until it holds text or timeout_ms have passed.
+bool read_until(int fd, std::string& got, const std::string& text, int timeout_ms) {
+    for (int waited = 0; got.find(text) == std::string::npos; waited += 50) {
+        if (waited > timeout_ms) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// SerialPort picks the port, the environment variable of that port names its device, and
+// LockedBPS sets its speed: the caller is served on the device (a pseudo-terminal here), raw.
+TEST(ConfigDoor, SerialPortAndLockedBpsServeTheCallerOnTheNamedDevice) {
+    TempDir dir;
+    prepare(dir, "MAXMESSAGES 5\r\nSerialPort 1 ; COM2\r\nLockedBPS 19200\r\n");
+    ASSERT_TRUE(dir.write("DOOR.SYS", harness::door_sys(ascii_caller(50))));  // says COM1, 38400
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    const int watcher = ::open(slave.c_str(), O_RDWR | O_NOCTTY);  // to read the settings
+    ASSERT_GE(watcher, 0);
+
+    DoorOptions o;
+    o.workdir = dir.path();
+    o.line = harness::LineKind::pipes;
+    o.args = {dir.file("DOOR.SYS")};
+    o.env = {{"COM2", slave}, {"COM1", "/nonexistent/ttyS0"}};
+    DoorProcess door;
+    ASSERT_TRUE(door.start(o)) << door.error();
+    std::string got;
+    ASSERT_TRUE(read_until(master, got, "Detecting Rip", 10000)) << got << door.stderr_text();
+    ASSERT_TRUE(read_until(master, got, kMenuScroll, 10000)) << got;
+    termios t{};
+    ASSERT_EQ(::tcgetattr(watcher, &t), 0);
+    EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B19200));
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
+    EXPECT_EQ(door.output().find("Detecting Rip"), std::string::npos) << "nothing on standard I/O";
+    ASSERT_EQ(::write(master, "Q", 1), 1);
+    EXPECT_EQ(door.wait_exit(), 10);
+    ::close(watcher);
+    ::close(master);
 }
 
 TEST(ConfigDoor, CustomDropFileGivesTheCallersNameAndSecurity) {
