@@ -97,7 +97,13 @@ TEST_F(SessionTest, SerialLinesThatCannotBeHadAreCriticalErrors) {
         std::uint8_t port;        // set before od_init, as the command line would
         const char* message;
     };
+    // Too long for the device field: cut to fit, it would be the pty's slave.
+    std::string too_long = slave;
+    too_long.insert(4, std::string(79 - slave.size(), '/'));
+    ASSERT_EQ(too_long.size(), 79u);
+    too_long += "0";
     const Case cases[] = {
+        {"", too_long.c_str(), 1, "Critical Error [Door Kit]: No UART at specified port address.\n"},
         {"/dev/null", nullptr, 0, "Critical Error [Door Kit]: No UART at specified port address.\n"},
         {"/nonexistent/ttyS7", nullptr, 0, "Critical Error [Door Kit]: No UART at specified port address.\n"},
         {"", "/dev/null", 1, "Critical Error [Door Kit]: No UART at specified port address.\n"},
