@@ -152,7 +152,8 @@ void serial_device_from_environment() {
     std::snprintf(name.data(), name.size(), "COM%u", od_control.port + 1u);
     if (const char* dev = std::getenv(name.data())) {
         // A device name cut to fit would name another device (or another caller's line).
-        if (std::strlen(dev) >= sizeof od_control.od_serial_device) critical("No UART at specified port address.");
+        if (std::strlen(dev) >= sizeof od_control.od_serial_device)
+            critical("No UART at specified port address.");
         copy_field(od_control.od_serial_device, dev);
     }
 }
