@@ -64,6 +64,15 @@ void noparams() {
     std::fflush(stdout);
 }
 
+bool drop_path_too_long(int argc, char* argv[]) {
+    if (argc < 2 || std::strlen(argv[1]) < WORD_SIZE) return false;
+    // Cut short, the path could name another node's drop file or directory and start the
+    // session with the wrong caller; better to say so and give the caller back to the BBS.
+    std::fputs("The drop file's path is longer than 59 characters!\n", stdout);
+    std::fflush(stdout);
+    return true;
+}
+
 bool read_command_line(int argc, char* argv[]) {
     bool logon = false;
     if (argc < 2) {

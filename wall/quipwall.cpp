@@ -30,6 +30,10 @@ int main(int argc, char* argv[]) {
     }
 
     std::snprintf(od_control.od_prog_name, sizeof od_control.od_prog_name, "QuipWall 2.0b2");
+    if (drop_path_too_long(argc, argv)) {
+        std::free(fileptr);
+        return 0;
+    }
     const bool logon = read_command_line(argc, argv);
 
     od_control.od_config_file = option_config;

@@ -35,6 +35,8 @@ void noparams();
 // main's handling of its words: info_path from the first, the port options and the mode word
 // from the second to the tenth. True when the mode word LOGON was given.
 bool read_command_line(int argc, char* argv[]);
+// True (with a note on standard output) when the first word does not fit info_path.
+bool drop_path_too_long(int argc, char* argv[]);
 [[noreturn]] void end_program(int mode);
 // Sends the RIP query and takes every character that arrives until the clock's second has
 // moved on by two; an answer holding RIPSCRIP sets user_rip, nothing ever clears it.

@@ -71,6 +71,20 @@ TEST_F(WallSession, NoWordsGiveTheNoteThenTheKitLooksForADropFile) {
         << printable(out);
 }
 
+TEST_F(WallSession, ADropFilePathTooLongForItsFieldIsRefusedNotCut) {
+    // Cut at 59 characters, this path would name the drop file of another directory.
+    prepare();
+    const std::string path = dir.path() + "/" + std::string(60, 'n') + "/DOOR.SYS";
+    ASSERT_GE(path.size(), 60u);
+    harness::DoorOptions o = options({}, false);
+    o.args = {path};
+    ASSERT_TRUE(door.start(o)) << door.error();
+    EXPECT_EQ(door.wait_exit(10000), 0);
+    EXPECT_EQ(door.log(), "The drop file's path is longer than 59 characters!\n");
+    std::string wall;
+    EXPECT_FALSE(dir.read("QUIPWALL.DAT", wall)) << "no session was started";
+}
+
 TEST_F(WallSession, NoWordsWithADropFileInTheDirectoryStartsTheSession) {
     prepare();
     start({}, false);
