@@ -38,18 +38,22 @@ protected:
 
     // A plain-ASCII caller's door on the given line; DOOR32.SYS names the socket on socket lines.
     void start(LineKind kind, const std::string& config = "", Caller caller = plain()) {
+        if (kind == LineKind::socket)
+            start_with(kind, "DOOR32.SYS", harness::door32_sys(caller, DoorOptions{}.socket_fd),
+                       config);
+        else
+            start_with(kind, "DOOR.SYS", harness::door_sys(caller), config);
+    }
+    // A door on the given line started with the drop file given word for word.
+    void start_with(LineKind kind, const std::string& drop_name, const std::string& drop_file,
+                    const std::string& config = "") {
         ASSERT_TRUE(dir.write("QUIPWALL.CFG", "MAXMESSAGES 11\r\n" + config));
         ASSERT_TRUE(dir.write("QMENU.ASC", kMenu));
+        ASSERT_TRUE(dir.write(drop_name, drop_file));
         DoorOptions o;
         o.workdir = dir.path();
         o.line = kind;
-        if (kind == LineKind::socket) {
-            ASSERT_TRUE(dir.write("DOOR32.SYS", harness::door32_sys(caller, o.socket_fd)));
-            o.args = {dir.file("DOOR32.SYS")};
-        } else {
-            ASSERT_TRUE(dir.write("DOOR.SYS", harness::door_sys(caller)));
-            o.args = {dir.file("DOOR.SYS")};
-        }
+        o.args = {dir.file(drop_name)};
         door = std::make_unique<DoorProcess>();
         ASSERT_TRUE(door->start(o)) << door->error();
         started = Clock::now();
@@ -164,18 +168,10 @@ TEST_F(KitDoor, LocalSessionOnATerminalTakesTheSysopsKeys) {
 // (DOOR32.SYS connection type 1, handle 0). The line is the caller's: the sysop's screen and
 // status line must never be drawn on it.
 TEST_F(KitDoor, ASerialLineThatIsTheControllingTerminalGetsNoSysopScreen) {
-    ASSERT_TRUE(dir.write("QUIPWALL.CFG", "MAXMESSAGES 11\r\n"));
-    ASSERT_TRUE(dir.write("QMENU.ASC", kMenu));
     std::string door32 = harness::door32_sys(plain(), 0);
     ASSERT_EQ(door32.rfind("2\r\n0\r\n", 0), 0u);
     door32[0] = '1';
-    ASSERT_TRUE(dir.write("DOOR32.SYS", door32));
-    DoorOptions o;
-    o.workdir = dir.path();
-    o.line = LineKind::pty;
-    o.args = {dir.file("DOOR32.SYS")};
-    door = std::make_unique<DoorProcess>();
-    ASSERT_TRUE(door->start(o)) << door->error();
+    start_with(LineKind::pty, "DOOR32.SYS", door32);
     to_menu();
     door->settle(700);  // the status line is drawn within a quarter of a second
     EXPECT_EQ(door->log().find("Time left"), std::string::npos) << door->log();
@@ -190,15 +186,7 @@ TEST_F(KitDoor, ALockOutAndTheSysopsMinutesAreWrittenBackToTheDropFile) {
     std::string door_sys = harness::door_sys(plain());
     ASSERT_EQ(door_sys.rfind("COM1:\r\n38400\r\n", 0), 0u);
     door_sys.replace(0, 14, "COM0:\r\n0\r\n");
-    ASSERT_TRUE(dir.write("QUIPWALL.CFG", "MAXMESSAGES 11\r\n"));
-    ASSERT_TRUE(dir.write("QMENU.ASC", kMenu));
-    ASSERT_TRUE(dir.write("DOOR.SYS", door_sys));
-    DoorOptions o;
-    o.workdir = dir.path();
-    o.line = LineKind::pty;
-    o.args = {dir.file("DOOR.SYS")};
-    door = std::make_unique<DoorProcess>();
-    ASSERT_TRUE(door->start(o)) << door->error();
+    start_with(LineKind::pty, "DOOR.SYS", door_sys);
     ASSERT_TRUE(shows("Kit menu", 10000)) << door->log();
     EXPECT_TRUE(shows("Security 50", 100, 25));
     door->send("\x1b[1;3B");  // Alt-Down as xterm sends it
@@ -314,18 +302,10 @@ namespace {
 // Some BBS software writes a rate of 0 for its telnet callers: the socket handed over still
 // makes the caller remote, so the menu goes down the socket.
 TEST_F(KitDoor, TelnetCallerWithRateZeroIsServedOnTheSocket) {
-    DoorOptions o;
-    o.workdir = dir.path();
-    o.line = LineKind::socket;
-    o.args = {dir.file("DOOR32.SYS")};
-    std::string door32 = harness::door32_sys(plain(), o.socket_fd);
+    std::string door32 = harness::door32_sys(plain(), DoorOptions{}.socket_fd);
     ASSERT_NE(door32.find("\r\n38400\r\n"), std::string::npos);
     door32.replace(door32.find("\r\n38400\r\n"), 9, "\r\n0\r\n");
-    ASSERT_TRUE(dir.write("DOOR32.SYS", door32));
-    ASSERT_TRUE(dir.write("QUIPWALL.CFG", "MAXMESSAGES 11\r\n"));
-    ASSERT_TRUE(dir.write("QMENU.ASC", kMenu));
-    door = std::make_unique<DoorProcess>();
-    ASSERT_TRUE(door->start(o)) << door->error();
+    start_with(LineKind::socket, "DOOR32.SYS", door32);
     to_menu();
     door->send("Q");
     EXPECT_EQ(door->wait_exit(5000), 10);
