@@ -171,6 +171,18 @@ void od_input_str(char* buffer, int max_len, unsigned char min_char, unsigned ch
 int od_edit_str(char* buffer, const char* format, int row, int col, unsigned char normal_colour,
                 unsigned char highlight_colour, char blank, std::uint16_t flags);
 
+// --- windows and screen blocks (door/window.cpp) ---
+// A block is cells of two bytes each (character, attribute), row by row from the top.
+// A window handle owns the cells saved from under the window until od_window_remove frees it.
+struct od_window;
+od_window* od_window_create(int left, int top, int right, int bottom, const char* title,
+                            unsigned char board_colour, unsigned char title_colour,
+                            unsigned char inside_colour, int reserved);
+int od_window_remove(od_window* window);
+int od_gettext(int left, int top, int right, int bottom, void* block);
+int od_puttext(int left, int top, int right, int bottom, void* block);
+int od_scroll(int left, int top, int right, int bottom, int distance, int flags);
+
 // --- display files (door/sendfile.cpp) ---
 int od_send_file(const char* name);
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 for variant in release sanitize; do
   dir=build/$variant
   san=OFF
