@@ -40,25 +40,27 @@ bool copy_path(char* out, std::size_t cap, const char* path) {
 struct Candidate {
     std::array<char, NAME_MAX + 1> name{};
     Kind kind;
+    int node;  // the node its name stands for when it is not the configured node's file; else 0
 };
 
 // The names a directory is searched for. When two files are equally new, the richer format
 // wins: the order here.
 struct Candidates {
-    std::array<Candidate, 12> list{};
+    std::array<Candidate, 48> list{};
     int count = 0;
-    void add(const char* name, Kind kind) {
+    void add(const char* name, Kind kind, int node = 0) {
         if (count == static_cast<int>(list.size())) return;
         for (int i = 0; i < count; ++i)
             if (drop::iequals(list[i].name.data(), name)) return;
         Candidate& c = list[count++];
         copy_path(c.name.data(), c.name.size(), name);
         c.kind = kind;
+        c.node = node;
     }
-    void add_dorinfo(char id) {
+    void add_dorinfo(char id, int node = 0) {
         char name[] = "DORINFO?.DEF";
         name[7] = id;
-        add(name, Kind::dorinfo);
+        add(name, Kind::dorinfo, node);
     }
 };
 
@@ -71,6 +73,15 @@ void add_dorinfo_names(Candidates& c, int node) {
     if (node == 10) c.add_dorinfo('0');
     if (node >= 11 && node <= 36) c.add_dorinfo(static_cast<char>('A' + node - 11));
     c.add_dorinfo('1');
+}
+
+// Every DORINFOn.DEF, for a directory that does not hold the configured node's: a BBS that
+// cannot set TASK per node writes DORINFO2.DEF for node 2 into that node's own directory.
+// A digit names the node; the letters mean different nodes under the different schemes.
+void add_any_dorinfo(Candidates& c) {
+    for (char id = '1'; id <= '9'; ++id) c.add_dorinfo(id, id - '0');
+    c.add_dorinfo('0');
+    for (char id = 'A'; id <= 'Z'; ++id) c.add_dorinfo(id);
 }
 
 Candidates drop_file_names(int node) {
@@ -90,11 +101,15 @@ struct Found {
     timespec mtime{};
     int rank = 0;  // place in the candidate list
     Kind kind = Kind::dorinfo;
+    int node = 0;  // as its candidate's
 };
 struct FoundList {
     const char* dir = nullptr;
-    std::array<Found, 16> list{};
+    std::array<Found, 48> list{};
     int count = 0;
+    bool has(Kind kind) const {
+        return std::any_of(list.begin(), list.begin() + count, [kind](const Found& f) { return f.kind == kind; });
+    }
     // The path of entry i; empty when it does not fit.
     std::array<char, PATH_MAX> path(int i) const;
 };
@@ -135,6 +150,7 @@ FoundList scan_dir(const char* dir, const Candidates& names) {
             f.mtime = st.st_mtim;
             f.rank = i;
             f.kind = names.list[i].kind;
+            f.node = names.list[i].node;
             ++found.count;
             break;
         }
@@ -278,11 +294,21 @@ bool find_and_read(DropComm* comm) {
         std::array<char, PATH_MAX> dir{};
         if (!place(i, dir.data(), dir.size())) continue;
         FoundList found = scan_dir(dir.data(), names);
+        // The directory the BBS named is the node's own: any DORINFO in it is this caller's
+        // when the node's is not there. The shared places keep to the node's names.
+        if (i == 0 && !found.has(Kind::dorinfo)) {
+            Candidates any = names;
+            add_any_dorinfo(any);
+            found = scan_dir(dir.data(), any);
+        }
         if (found.count == 0) continue;
         // The first directory holding a drop file decides; an unreadable newest file gives way
         // to the next newest there.
-        for (int j = 0; j < found.count; ++j)
-            if (read_as(found.list[j].kind, found.path(j).data(), comm)) return true;
+        for (int j = 0; j < found.count; ++j) {
+            if (!read_as(found.list[j].kind, found.path(j).data(), comm)) continue;
+            if (found.list[j].node != 0) drop::set_node(found.list[j].node);
+            return true;
+        }
         return false;
     }
     return false;

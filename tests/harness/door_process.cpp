@@ -223,6 +223,16 @@ std::string door_sys(const Caller& c) {
     });
 }
 
+std::string dorinfo_def(const Caller& c) {
+    const std::size_t blank = c.name.find(' ');
+    const std::string first = c.name.substr(0, blank);
+    const std::string last = blank == std::string::npos ? "" : c.name.substr(blank + 1);
+    return crlf_lines({
+        "HARBOR BBS", "ARLO", "PENNICK", "COM1", "38400 BAUD,N,8,1", "0", first, last, c.location,
+        c.ansi ? "1" : "0", std::to_string(c.security), std::to_string(c.minutes), "-1",
+    });
+}
+
 std::string door32_sys(const Caller& c, int fd) {
     return crlf_lines({
         "2", std::to_string(fd), "38400", "HarborBBS 2.1", "57", c.name, c.handle,

@@ -57,6 +57,8 @@ struct Caller {
 };
 // DOOR.SYS, 52 lines; a remote caller on COM1 at 38400 (GR for ANSI, NG for plain ASCII).
 std::string door_sys(const Caller& caller);
+// DORINFOn.DEF, 13 lines: a remote caller on COM1 at 38400; the name is split at its first blank.
+std::string dorinfo_def(const Caller& caller);
 // DOOR32.SYS for a telnet caller whose socket the door inherits at fd (comm type 2);
 // emulation 1 (ANSI) or 0 (ASCII).
 std::string door32_sys(const Caller& caller, int fd);

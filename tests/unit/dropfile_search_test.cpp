@@ -3,6 +3,7 @@
 // any case; DORINFOn.DEF for the node under each of the letter schemes in use.
 
 #include <string>
+#include <vector>
 
 #include "kit/dropfile.h"
 #include "tests/unit/dropfile_fixture.h"
@@ -149,6 +150,49 @@ TEST_F(DropFileSearch, OwnNodesFileBeforeAnotherNodesOfTheSameAge) {
     fs::last_write_time(scratch / "cwd" / "DORINFO1.DEF", fs::last_write_time(scratch / "cwd" / "DORINFO3.DEF"));
     od_control.od_node = 3;
     EXPECT_EQ(read(), "Node three");
+}
+
+// The node's own directory, named on the command line, of a BBS that cannot set TASK per node:
+// its DORINFO is taken whatever its number, the newest when there are several, and its digit
+// gives the node. The node's own file, when there, wins over a newer one of another node; the
+// shared places (here the current directory) keep to the node's names.
+TEST_F(DropFileSearch, NodeDirectoryTakesItsDorinfoWhateverTheNumber) {
+    struct File {
+        const char* name;
+        int age;  // seconds before now
+    };
+    struct Case {
+        std::vector<File> files;
+        const char* read;
+        int node;
+    };
+    const Case cases[] = {
+        {{{"DORINFO2.DEF", 0}}, "DORINFO2.DEF", 2},
+        {{{"dorinfo7.def", 0}}, "dorinfo7.def", 7},
+        {{{"DORINFOC.DEF", 0}}, "DORINFOC.DEF", 1},
+        {{{"DORINFO2.DEF", 60}, {"DORINFO5.DEF", 0}}, "DORINFO5.DEF", 5},
+        {{{"DORINFO1.DEF", 0}, {"DORINFO3.DEF", 60}}, "DORINFO1.DEF", 1},
+        {{{"DORINFO1.DEF", 60}, {"DORINFO3.DEF", 0}}, "DORINFO1.DEF", 1},
+        {{{"DOOR.SYS", 60}, {"DORINFO4.DEF", 0}}, "DORINFO4.DEF", 4},
+        {{{"DOOR.SYS", 0}, {"DORINFO4.DEF", 60}}, "DOOR.SYS", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read);
+        fs::remove_all(scratch / "node");
+        for (const File& f : c.files) {
+            fs::path p = scratch / "node" / f.name;
+            write_file(p, std::string(f.name) == "DOOR.SYS" ? door_sys(f.name) : dorinfo(f.name));
+            age(p, -f.age);
+        }
+        set_info_path((scratch / "node").string());
+        od_control.od_node = 1;
+        EXPECT_EQ(read(), c.read);
+        EXPECT_EQ(od_control.od_node, c.node);
+    }
+    fs::remove_all(scratch / "node");
+    write_file(scratch / "cwd" / "DORINFO2.DEF", dorinfo("Current"));
+    set_info_path("");
+    EXPECT_EQ(read(), "(none)");
 }
 
 TEST_F(DropFileSearch, ExitinfoNamedReadsTheDorinfoBesideIt) {
