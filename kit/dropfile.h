@@ -13,7 +13,8 @@ struct DropComm {
 
 // Looks for and reads the drop file as od_init needs it: info_path as a file or a directory,
 // then the current directory, then RA, QUICK, PCB and BBS; the newest file of the first
-// directory that holds one. Fills od_control (user_*, system_name, sysop_name, baud, port,
+// directory that holds one (in info_path's directory any DORINFOn.DEF when the node's is not
+// there). Fills od_control (user_*, system_name, sysop_name, baud, port,
 // od_info_type, od_extended_info, od_node when the file names it). False when none was read.
 bool dropfile_read(DropComm* comm);
 
