@@ -83,6 +83,7 @@ struct od_control_t {
     int od_cur_attrib;
     int od_error;
     char od_full_colour;
+    char od_full_put;          // od_puttext sends every cell, not only the changed ones
     char od_always_clear;
     char od_extended_info;     // the drop file carried the screen-clearing flag
     char od_info_type;         // DROP_* above
