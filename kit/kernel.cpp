@@ -1,7 +1,8 @@
 // The kernel: runs inside every wait and output call, moves the caller's and the sysop's keys
 // into the key buffer, acts on the sysop's command keys and on caught signals, and watches
 // carrier, the caller's time limit and inactivity; idle_wait blocks in poll until there is
-// something to do.
+// something to do. The line and the console are read only when a poll has seen input on them,
+// and no further than the key buffer has room.
 #include "kit/kernel.h"
 
 #include <errno.h>
@@ -34,6 +35,15 @@ constexpr int status_attr = 0x70;
 // per call. It sends only bytes that have waited this long (a door that sends, then polls
 // for keys without waiting, still gets them out); full buffers and waits flush at once.
 constexpr std::uint64_t flush_after_ms = 50;
+// Between waits (while the door only sends) the line and the console are looked at after each
+// buffer that went out to the caller, and at least this often: a key typed during a long display
+// is seen while it goes out, and a screen built in a few milliseconds costs no system call for
+// keys that can hardly be there yet.
+constexpr std::uint64_t look_every_ms = 200;
+// The console's keys are read only with this much room in the key buffer, so that one read
+// never cuts an escape sequence short for want of room.
+constexpr std::size_t console_read_max = 64;
+constexpr std::size_t console_room_min = 8;
 
 struct KernelState {
     bool open = false;         // a session is running: the watches apply
@@ -46,6 +56,12 @@ struct KernelState {
     std::uint64_t last_key = 0;
     std::uint64_t last_status = 0;
     bool status_due = true;
+    // Input may be waiting: a poll saw it, or the last read took all it asked for.
+    bool line_ready = false;
+    bool console_ready = false;
+    std::uint64_t last_poll = 0;  // the line and the console were last polled
+    std::uint64_t last_look = 0;  // ... or looked at by the kernel's runs between waits
+    std::uint64_t writes_seen = 0;  // kit::tx_writes() at that look
 };
 KernelState ks;
 kit::exit_hook_t exit_hook = nullptr;
@@ -94,14 +110,37 @@ void check_signals() {
     if (int level = kit::signal_exit_level()) od_exit(level, FALSE);
 }
 
+// How many keys a read may bring: none while fewer than least fit, and none, while keys are
+// still waiting, until half the buffer is free again, so that a paste longer than the buffer
+// costs a read per half buffer rather than one per key taken.
+std::size_t read_room(std::size_t least) {
+    const std::size_t room = key_room();
+    if (room < least || (key_waiting() && room < key_buffer_capacity() / 2)) return 0;
+    return room;
+}
+
+// The caller's bytes become keys here.
+void take_line_bytes(const unsigned char* buf, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) take_key(buf[i], 0);
+}
+
+// A line on a descriptor is read only when a poll has seen something on it; a line without one
+// (local) is asked each run, which costs nothing. It is read no further than the key buffer has
+// room: the rest waits in the line (pipe, socket or tty) and arrives as the buffer empties.
 void read_line() {
     kit::Line* line = kit::line_current();
     if (!line) return;
+    const bool polled = line->input_fd() >= 0;
+    if (polled && !ks.line_ready) return;
+    const std::size_t room = read_room(1);
+    if (room == 0) return;
     std::array<unsigned char, 256> buf{};
     std::size_t n = 0;
-    kit::ReadResult r = line->read(buf.data(), buf.size(), n);
-    for (std::size_t i = 0; i < n; ++i) take_key(buf[i], 0);
-    if (remote() && (r == kit::ReadResult::carrier_lost || !line->carrier())) od_exit(1, FALSE);
+    kit::ReadResult r = line->read(buf.data(), room < buf.size() ? room : buf.size(), n);
+    ks.line_ready = line->more_waiting();
+    take_line_bytes(buf.data(), n);
+    if (remote() && (r == kit::ReadResult::carrier_lost || (!polled && !line->carrier())))
+        od_exit(1, FALSE);
 }
 
 void sysop_event(const kit::ConsoleEvent& ev) {
@@ -135,21 +174,58 @@ void sysop_event(const kit::ConsoleEvent& ev) {
 
 void read_console() {
     int fd = kit::console_input_fd();
-    if (fd < 0) return;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return;
-    std::array<unsigned char, 64> buf{};
-    ssize_t r = (p.revents & POLLIN) ? ::read(fd, buf.data(), buf.size()) : 0;
+    if (fd < 0 || !ks.console_ready) return;
+    const std::size_t room = read_room(console_room_min);
+    if (room == 0) return;
+    std::array<unsigned char, console_read_max> buf{};
+    ssize_t r = ::read(fd, buf.data(), room < buf.size() ? room : buf.size());
+    // The console may block: it is read again only when a poll has seen more.
+    ks.console_ready = false;
     if (r < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (r <= 0) {
         // The sysop's terminal went away: stop reading it rather than wake on it forever.
         kit::console_detach();
         return;
     }
-    std::array<kit::ConsoleEvent, 64> events{};
+    std::array<kit::ConsoleEvent, console_read_max> events{};
     std::size_t k = kit::console_decode(buf.data(), static_cast<std::size_t>(r), events.data(),
                                         events.size());
     for (std::size_t i = 0; i < k; ++i) sysop_event(events[i]);
+}
+
+// Polls the line and the console, where their keys have room to go and nothing is known to be
+// waiting already, for at most timeout_ms; with a timeout the signal pipe wakes it too, and
+// out_fd when it takes output. Notes what the poll saw.
+void poll_inputs(int timeout_ms, int out_fd = -1) {
+    kit::Line* line = kit::line_current();
+    const int line_fd = line && !ks.line_ready && read_room(1) ? line->input_fd() : -1;
+    const int console_fd =
+        !ks.console_ready && read_room(console_room_min) ? kit::console_input_fd() : -1;
+    std::array<pollfd, 4> fds{{
+        {line_fd, POLLIN, 0},
+        {console_fd, POLLIN, 0},
+        {timeout_ms != 0 ? kit::signal_fd() : -1, POLLIN, 0},
+        {out_fd, POLLOUT, 0},
+    }};
+    if (line_fd < 0 && console_fd < 0 && timeout_ms == 0) return;
+    if (poll(fds.data(), fds.size(), timeout_ms) < 0) return;
+    ks.last_poll = kit::now_ms();
+    if (fds[0].revents) ks.line_ready = true;
+    if (fds[1].revents) ks.console_ready = true;
+}
+
+// Between waits: a look at the line and the console when output went out since the last one or
+// look_every_ms passed, and at the carrier of a line on a descriptor (a serial line's modem
+// lines), which its reads do not test.
+void look_at_inputs(std::uint64_t now) {
+    const std::uint64_t writes = kit::tx_writes();
+    if (writes == ks.writes_seen && now - ks.last_look < look_every_ms) return;
+    const bool sent = writes != ks.writes_seen;
+    ks.last_look = now;
+    ks.writes_seen = writes;
+    if (sent || now - ks.last_poll >= look_every_ms) poll_inputs(0);
+    kit::Line* line = kit::line_current();
+    if (remote() && line && line->input_fd() >= 0 && !line->carrier()) od_exit(1, FALSE);
 }
 
 // The caller's minutes are counted down in user_timelimit, which the sysop's keys change
@@ -220,6 +296,7 @@ void update_status(std::uint64_t now) {
 // The watches of one run, without the flush (a flush may be what is waiting).
 void run_watches() {
     check_signals();
+    look_at_inputs(kit::now_ms());
     read_line();
     read_console();
     std::uint64_t now = kit::now_ms();
@@ -263,13 +340,10 @@ void idle_wait(int timeout_ms) {
         idle_hook(wait);
         return;
     }
-    Line* line = line_current();
-    std::array<pollfd, 3> fds{{
-        {line ? line->input_fd() : -1, POLLIN, 0},
-        {console_input_fd(), POLLIN, 0},
-        {signal_fd(), POLLIN, 0},
-    }};
-    poll(fds.data(), fds.size(), wait);
+    // Input known to be waiting (more than the last read could take) is read at once.
+    if ((ks.line_ready && read_room(1)) || (ks.console_ready && read_room(console_room_min)))
+        wait = 0;
+    poll_inputs(wait);
     if (ks.open && !ks.stopping) check_signals();
 }
 
@@ -280,8 +354,7 @@ bool wait_for_output(int fd) {
         poll(&out, 1, max_wait_ms);
         return true;
     }
-    std::array<pollfd, 3> fds{{out, {console_input_fd(), POLLIN, 0}, {signal_fd(), POLLIN, 0}}};
-    poll(fds.data(), fds.size(), due_in_ms());
+    poll_inputs(due_in_ms(), fd);
     Flag waiting(ks.output_wait);
     run_watches();
     return true;
@@ -296,6 +369,7 @@ void kernel_start() {
     ks = KernelState{};
     ks.open = true;
     ks.minute_start = ks.last_key = now_ms();
+    ks.line_ready = true;  // whatever the line held before the session
     update_status(ks.minute_start);
 }
 

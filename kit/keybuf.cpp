@@ -3,6 +3,7 @@
 #include "kit/keybuf.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "door/doorkit.h"
@@ -38,5 +39,13 @@ int get_char() {
 }
 
 bool key_waiting() { return b_head != b_tail; }
+
+std::size_t key_buffer_capacity() { return static_cast<std::size_t>(buffer_size() - 1); }
+
+std::size_t key_room() {
+    const std::uint16_t size = buffer_size();
+    const std::uint16_t used = static_cast<std::uint16_t>((b_head + size - b_tail) % size);
+    return static_cast<std::size_t>(size - 1 - used);
+}
 
 void key_buffer_clear() { b_head = b_tail = 0; }

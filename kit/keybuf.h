@@ -2,7 +2,11 @@
 // keyboard operations.
 #pragma once
 
+#include <cstddef>
+
 void add_to_buffer(unsigned char ch, char source);  // source 0 caller, 1 local keyboard
 int get_char();                                      // 0 when empty; sets od_last_input
 bool key_waiting();
+std::size_t key_room();                              // keys that can still be added
+std::size_t key_buffer_capacity();                   // keys it holds at most
 void key_buffer_clear();

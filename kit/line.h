@@ -16,6 +16,8 @@ public:
     // Reads what has arrived without blocking; telnet commands already taken out.
     // Sets n to the number of bytes stored (0 for nothing).
     virtual ReadResult read(unsigned char* buf, std::size_t cap, std::size_t& n) = 0;
+    // True when the last read took all it was asked for, so that more may be waiting.
+    virtual bool more_waiting() const { return false; }
     // Writes all of buf, waiting (in poll) for a slow reader; false when carrier is lost.
     virtual bool write(const unsigned char* buf, std::size_t n) = 0;
     // True while the caller is connected.

@@ -22,6 +22,7 @@ public:
     FdLine(int in_fd, int out_fd);
     ReadResult read(unsigned char* buf, std::size_t cap, std::size_t& n) override;
     bool write(const unsigned char* buf, std::size_t n) override;
+    bool more_waiting() const override { return filled_; }
     bool carrier() override { return !lost_; }
     void hangup() override;  // closes both descriptors
     void purge_input() override;
@@ -36,6 +37,7 @@ protected:
     int in_;
     int out_;
     bool lost_ = false;
+    bool filled_ = false;  // the last read took all it asked for
     bool socket_ = false;  // writes use send without SIGPIPE
 
 private:

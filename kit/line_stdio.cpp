@@ -17,10 +17,12 @@ FdLine::FdLine(int in_fd, int out_fd) : in_(in_fd), out_(out_fd) {
 
 ReadResult FdLine::read_raw(unsigned char* buf, std::size_t cap, std::size_t& n) {
     n = 0;
+    filled_ = false;
     if (lost_ || in_ < 0) return ReadResult::carrier_lost;
     ssize_t r = ::read(in_, buf, cap);
     if (r > 0) {
         n = static_cast<std::size_t>(r);
+        filled_ = n == cap;
         return ReadResult::data;
     }
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))

@@ -46,6 +46,8 @@ void signals_install() {
 int signal_fd() { return wake_pipe[0]; }
 
 int signal_exit_level() {
+    // The flags are set before the pipe is written: no flag, nothing to empty (and no read).
+    if (!got_hangup && !got_end) return 0;
     if (wake_pipe[0] >= 0) {
         char junk[32];
         while (read(wake_pipe[0], junk, sizeof junk) > 0) {

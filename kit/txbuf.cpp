@@ -18,6 +18,7 @@ std::size_t tx_used = 0;
 bool tx_writing = false;
 std::size_t tx_inflight = 0;
 std::uint64_t tx_since = 0;  // when the oldest byte waiting was queued
+std::uint64_t tx_handed = 0;  // buffers handed to the line
 std::unique_ptr<kit::Line> current_line;
 
 std::size_t tx_capacity() {
@@ -75,6 +76,7 @@ void tx_flush() {
     Writing writing;
     while (tx_used > 0) {
         tx_inflight = tx_used;
+        ++tx_handed;
         if (!current_line || !current_line->write(tx_buf.data(), tx_inflight)) {
             tx_used = 0;  // the caller is gone; the kernel notices the lost carrier
             break;
@@ -90,6 +92,8 @@ void tx_purge() { tx_used = tx_writing ? tx_inflight : 0; }
 bool tx_empty() { return tx_used == 0; }
 
 std::uint64_t tx_queued_since() { return tx_used ? tx_since : 0; }
+
+std::uint64_t tx_writes() { return tx_handed; }
 
 // Line::write returns once the descriptor has taken every byte, so a flush is a drain. Inside
 // a flush that is waiting for a slow reader (od_exit from the kernel) there is nothing more to
