@@ -9,7 +9,7 @@ for variant in release sanitize; do
   dir=build/$variant
   san=OFF
   [ $variant = sanitize ] && san=ON
-  cmake -S . -B "$dir" -G Ninja -DQW_SANITIZE=$san -DQW_TESTS=ON -DQW_BENCH=ON >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DQW_WERROR=ON -DQW_SANITIZE=$san -DQW_TESTS=ON -DQW_BENCH=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== tests ($variant) =="
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -18,6 +18,6 @@ done
 # The code must also build clean under Clang, where it is installed.
 if command -v clang++ >/dev/null; then
   echo "== build (clang) =="
-  CXX=clang++ cmake -S . -B build/clang -G Ninja -DQW_TESTS=ON -DQW_BENCH=ON >/dev/null
+  CXX=clang++ cmake -S . -B build/clang -G Ninja -DQW_WERROR=ON -DQW_TESTS=ON -DQW_BENCH=ON >/dev/null
   cmake --build build/clang -j "$jobs"
 fi
