@@ -11,6 +11,11 @@ if [ "${1:-}" = test ]; then
   [ -f /usr/include/vterm.h ] || need+=(libvterm-dev)
   command -v tmux >/dev/null || need+=(tmux)
 fi
+if [ "${1:-}" = fuzz ]; then
+  command -v clang++ >/dev/null || need+=(clang)
+  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+    need+=(libclang-rt-dev)
+fi
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo

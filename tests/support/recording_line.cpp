@@ -1,0 +1,63 @@
+// The recorded line, the driven clock and a session on them.
+#include "tests/support/recording_line.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "kit/clock.h"
+#include "kit/kernel.h"
+#include "kit/session.h"
+
+kit::ReadResult FakeLine::read(unsigned char* buf, std::size_t cap, std::size_t& n) {
+    n = std::min(cap, incoming.size());
+    std::memcpy(buf, incoming.data(), n);
+    incoming.erase(0, n);
+    if (n > 0) return kit::ReadResult::data;
+    return connected ? kit::ReadResult::nothing : kit::ReadResult::carrier_lost;
+}
+
+bool FakeLine::write(const unsigned char* buf, std::size_t n) {
+    ++writes;
+    sent.append(reinterpret_cast<const char*>(buf), n);
+    return connected;
+}
+
+namespace {
+std::uint64_t mono_ms = 1000;
+std::uint64_t day_ms = 0;
+std::uint64_t read_mono() { return mono_ms; }
+std::uint64_t read_day() { return day_ms % (24 * 3600 * 1000ull); }
+void idle_advances_clock(int timeout_ms) { test_clock::advance(timeout_ms > 0 ? timeout_ms : 1); }
+[[noreturn]] void exit_throws(int errorlevel) { throw DoorExit{errorlevel}; }
+}  // namespace
+
+namespace test_clock {
+void install(std::uint64_t day_ms_start) {
+    mono_ms = 1000;
+    day_ms = day_ms_start;
+    kit::set_test_clock(read_mono, read_day);
+}
+void advance(std::uint64_t ms) {
+    mono_ms += ms;
+    day_ms += ms;
+}
+void remove() { kit::set_test_clock(nullptr, nullptr); }
+}  // namespace test_clock
+
+FakeLine* recorded_session_begin() {
+    test_clock::install();
+    kit::set_exit_hook(exit_throws);
+    kit::set_idle_hook(idle_advances_clock);
+    auto fake = std::make_unique<FakeLine>();
+    FakeLine* line = fake.get();
+    kit::test_session_begin(std::move(fake));
+    return line;
+}
+
+void recorded_session_end() {
+    kit::test_session_end();
+    kit::set_idle_hook(nullptr);
+    kit::set_exit_hook(nullptr);
+    test_clock::remove();
+}

@@ -1,0 +1,42 @@
+// A caller's line that records every byte sent and feeds keys, and a clock the caller drives:
+// shared by the unit tests and the fuzz targets, so it needs no test framework.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kit/line.h"
+
+class FakeLine : public kit::Line {
+public:
+    std::string sent;       // every byte the door sent, in order
+    std::string incoming;   // bytes the caller has typed and the door has not read
+    bool connected = true;
+    int writes = 0;         // calls of write(), for counting system calls
+
+    kit::ReadResult read(unsigned char* buf, std::size_t cap, std::size_t& n) override;
+    bool write(const unsigned char* buf, std::size_t n) override;
+    bool carrier() override { return connected; }
+    void hangup() override { connected = false; hung_up = true; }
+    void purge_input() override { incoming.clear(); }
+    int input_fd() const override { return -1; }
+    bool hung_up = false;
+};
+
+// The test clock: both clocks move only when the test says so (or when the door waits idle
+// with nothing to read, which moves them by the wait's length).
+namespace test_clock {
+void install(std::uint64_t day_ms_start = 12 * 3600 * 1000ull);
+void advance(std::uint64_t ms);
+void remove();
+}  // namespace test_clock
+
+// od_exit inside a recorded session throws DoorExit, which the test can expect.
+struct DoorExit {
+    int errorlevel;
+};
+
+// A kit session on a new FakeLine with the test clock, od_exit throwing and idle waits moving
+// the clock; the line is owned by the session until recorded_session_end.
+FakeLine* recorded_session_begin();
+void recorded_session_end();
