@@ -31,6 +31,49 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
+// QW_TIMEOUT_SCALE stretches every wait, for a door run under a slow checker (valgrind).
+int scaled(int ms) {
+    static const int scale = [] {
+        const char* s = std::getenv("QW_TIMEOUT_SCALE");
+        const int n = s != nullptr ? std::atoi(s) : 1;
+        return n >= 1 && n <= 100 ? n : 1;
+    }();
+    return ms * scale;
+}
+
+// QW_DOOR_WRAPPER: words put before the door's program, e.g. "valgrind --error-exitcode=99".
+std::vector<std::string> wrapper_words() {
+    std::vector<std::string> words;
+    const char* w = std::getenv("QW_DOOR_WRAPPER");
+    if (w == nullptr) return words;
+    std::string word;
+    for (const char* p = w;; ++p) {
+        if (*p == ' ' || *p == '\0') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+            if (*p == '\0') break;
+        } else {
+            word += *p;
+        }
+    }
+    // execve takes a path: find a bare program name on PATH before the fork.
+    if (!words.empty() && words[0].find('/') == std::string::npos) {
+        const char* path = std::getenv("PATH");
+        std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+        for (std::size_t at = 0; at <= dirs.size();) {
+            std::size_t end = dirs.find(':', at);
+            if (end == std::string::npos) end = dirs.size();
+            const std::string candidate = dirs.substr(at, end - at) + "/" + words[0];
+            if (::access(candidate.c_str(), X_OK) == 0) {
+                words[0] = candidate;
+                break;
+            }
+            at = end + 1;
+        }
+    }
+    return words;
+}
+
 int ms_left(clock_type::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
@@ -343,7 +386,8 @@ bool DoorProcess::start(const DoorOptions& o) {
     std::vector<char*> envp, argv;
     for (auto& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::vector<std::string> arg_strings{program};
+    std::vector<std::string> arg_strings = wrapper_words();
+    arg_strings.push_back(program);
     arg_strings.insert(arg_strings.end(), o.args.begin(), o.args.end());
     for (auto& s : arg_strings) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -490,7 +534,7 @@ const std::string& DoorProcess::output() {
 }
 
 bool DoorProcess::wait_for(std::string_view text, int timeout_ms, std::size_t from) {
-    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    auto deadline = clock_type::now() + std::chrono::milliseconds(scaled(timeout_ms));
     for (;;) {
         output();
         if (log_.size() >= from && log_.find(text, from) != std::string::npos) return true;
@@ -504,7 +548,8 @@ bool DoorProcess::wait_for(std::string_view text, int timeout_ms, std::size_t fr
 }
 
 void DoorProcess::settle(int quiet_ms, int timeout_ms) {
-    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    quiet_ms = scaled(quiet_ms);
+    auto deadline = clock_type::now() + std::chrono::milliseconds(scaled(timeout_ms));
     auto quiet_until = clock_type::now() + std::chrono::milliseconds(quiet_ms);
     while (clock_type::now() < deadline) {
         std::size_t before = raw_.size();
@@ -542,7 +587,7 @@ bool DoorProcess::signal(int sig) {
 
 int DoorProcess::wait_exit(int timeout_ms) {
     if (pid_ <= 0) return -1;
-    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    auto deadline = clock_type::now() + std::chrono::milliseconds(scaled(timeout_ms));
     while (!exited_) {
         int left = ms_left(deadline);
         if (left == 0) break;
