@@ -28,6 +28,8 @@ extern int recNum;
 extern int row;
 extern int screen_top;
 extern char add;
+struct od_window;
+extern od_window* color_menu;  // the colour window while the line entry shows it
 
 // Entry and session flow.
 void parse_params(char* param);
@@ -53,6 +55,22 @@ void printLine(const char* text_line1, const char* text_line2, int text_color);
 // At a vertical bar at text[at]: 3 or 4 for a stored colour code (|4|, |12|), with its value
 // read as atoi reads it; 0 when the bar is an ordinary character. Never reads past the NUL.
 int stored_code_length(const char* text, int at, int* value);
+
+// A message's block at the global row (its header row): frame rules at row - 1 and row + 3 in
+// frame_colour, the sender in bright white, the lines from text_colour on (printLine).
+void draw_message_block(int frame_colour, const char* from, const char* line1, const char* line2,
+                        int text_colour);
+
+// The full-screen posting and its colour-coded line entry: one line of at most 66 characters
+// into msg_line (LINE_SIZE bytes) at the screen row line, from column on.
+void addMsg();
+void input_With_Color(char* msg_line, int line, int column);
+
+// Both postings: the sender for the identification answer '1' (ANONYMOUS), '2' (the caller's
+// name) or '3' (the caller's handle), bounded and terminated.
+void choose_sender(char ident, char (&fromIn)[FROM_SIZE]);
+// Waits for any key; a cursor or function key (0 and its scan code) is taken whole.
+int any_key();
 
 // The ASCII interface.
 [[noreturn]] void menu_ascii();
