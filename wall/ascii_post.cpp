@@ -2,7 +2,6 @@
 // preview and the confirmation; the message is stored with a colour drawn at random.
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "door/doorkit.h"
@@ -11,14 +10,6 @@
 namespace {
 
 constexpr int LINE_INPUT = 70;  // characters a typed line may hold
-
-// Bounded copy of a sender into the 36-byte field, always terminated.
-void copy_sender(char (&out)[FROM_SIZE], const char* in, std::size_t size) {
-    std::size_t n = 0;
-    while (n < size && n < FROM_SIZE - 1 && in[n] != '\0') ++n;
-    std::memcpy(out, in, n);
-    out[n] = '\0';
-}
 
 // One of 1-7 and 9-14: never black on black, never dark grey.
 int draw_colour() {
@@ -77,12 +68,7 @@ void addAscii() {
         od_printf("   Your Choice: ");
         const char ident = od_get_answer("123");
         od_printf("\n\r\n\r");
-        if (ident == '2')
-            copy_sender(fromIn, od_control.user_name, sizeof od_control.user_name);
-        else if (ident == '3')
-            copy_sender(fromIn, od_control.user_handle, sizeof od_control.user_handle);
-        else
-            copy_sender(fromIn, "ANONYMOUS", sizeof "ANONYMOUS");
+        choose_sender(ident, fromIn);
 
         const int mesgColorIn = draw_colour();
         preview(fromIn, line1In, line2In);
