@@ -95,7 +95,7 @@ void exitinfo_name(const ExitInfo& info, char* out, std::size_t cap);
 // Fills od_control from the record; keep_time leaves the time DORINFO gave.
 void exitinfo_apply(const ExitInfo& info, bool keep_time);
 
-// --- rewriting a file safely: a temporary file beside it, flushed to disk, renamed over ---
+// --- changing a file in place: only what differs is written, room taken first, synced ---
 struct LineEdit {
     int line;   // counted from 1
     long value; // written in decimal

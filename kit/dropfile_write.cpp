@@ -1,17 +1,18 @@
 // Writing back at exit what the door changed (the security level after a lock-out, the time
-// left) into the drop file that was read, through a temporary file that replaces it only when
-// it has been written whole.
+// left) into the drop file that was read, changed in place so that the BBS finds its own file.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <climits>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "door/doorkit.h"
 #include "kit/dropfile.h"
@@ -27,52 +28,73 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+struct BufferFree {
+    void operator()(char* p) const { std::free(p); }
+};
 
-// Makes a rename in dir last: the directory itself is flushed to disk.
-void sync_directory(const char* dir) {
-    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+bool pwrite_at(int fd, const char* p, std::size_t n, off_t at) {
+    for (std::size_t done = 0; done < n;) {
+        ssize_t w = pwrite(fd, p + done, n - done, at + static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
 }
 
-// Copies the file at path into a new file beside it through copy(in, out), flushes it to disk
-// and renames it over the original. On any failure the original is left as it was.
+// A drop file is a few kilobytes; anything past this is not one.
+constexpr std::size_t kMostBytes = 1 << 20;
+
+bool read_all(int fd, std::string& bytes) {
+    std::array<char, 4096> buf{};
+    for (;;) {
+        ssize_t r = read(fd, buf.data(), buf.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) return true;
+        bytes.append(buf.data(), static_cast<std::size_t>(r));
+        if (bytes.size() > kMostBytes) return false;
+    }
+}
+
+// Changes the file at path in place through copy(in, out): the new contents are made in memory
+// first, only the bytes that differ are written, a longer file gets its room before a byte
+// changes, and the file keeps its inode, links, owner, group and mode, as the BBS that reads
+// it back expects. A symbolic link is followed. A failure before the write leaves the file
+// as it was.
 template <typename Copy>
 bool rewrite(const char* path, Copy copy) {
-    // Through a symbolic link, the file it names is the one replaced.
-    std::array<char, PATH_MAX> real{};
-    if (!realpath(path, real.data())) return false;
-    FilePtr in(std::fopen(real.data(), "rbe"));
-    struct stat st;
-    if (!in || fstat(fileno(in.get()), &st) != 0) return false;
+    struct Fd {
+        int fd;
+        ~Fd() {
+            if (fd >= 0) close(fd);
+        }
+    } file{open(path, O_RDWR | O_CLOEXEC)};
+    std::string old;
+    if (file.fd < 0 || !read_all(file.fd, old)) return false;
+    FilePtr in(fmemopen(old.data(), old.size() ? old.size() : 1, "rb"));
+    char* raw = nullptr;
+    std::size_t len = 0;
+    FilePtr out(open_memstream(&raw, &len));
+    if (!in || !out) return false;
+    if (old.empty()) std::fgetc(in.get());  // an empty file reads as empty, not as one NUL
+    bool ok = copy(in.get(), out.get()) && !std::ferror(in.get());
+    ok = std::fflush(out.get()) == 0 && ok;
+    out.reset();  // raw and len now hold the new contents
+    std::unique_ptr<char, BufferFree> contents(raw);
+    if (!ok || !contents) return false;
+    const std::string_view now(contents.get(), len);
 
-    const char* slash = std::strrchr(real.data(), '/');  // realpath gives an absolute path
-    int dir_len = static_cast<int>(slash - real.data());
-    std::array<char, PATH_MAX> temp{}, dir{};
-    int n = std::snprintf(temp.data(), temp.size(), "%.*s/.%s.XXXXXX", dir_len, real.data(), slash + 1);
-    std::snprintf(dir.data(), dir.size(), "%.*s", dir_len > 0 ? dir_len : 1, real.data());
-    int fd = n > 0 && static_cast<std::size_t>(n) < temp.size() ? mkostemp(temp.data(), O_CLOEXEC) : -1;
-    if (fd < 0) return false;
-    std::FILE* out = fdopen(fd, "wb");
-    if (!out) {
-        close(fd);
-        unlink(temp.data());
-        return false;
-    }
-    // The BBS reads the file again under its own account: keep its owner (where we may) and mode.
-    [[maybe_unused]] int owner_kept = fchown(fd, st.st_uid, st.st_gid);
-    bool ok = fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && copy(in.get(), out) && !std::ferror(in.get());
-    ok = ok && std::fflush(out) == 0 && fsync(fd) == 0;
-    ok = std::fclose(out) == 0 && ok;
-    ok = ok && std::rename(temp.data(), real.data()) == 0;
-    if (!ok) {
-        unlink(temp.data());
-        return false;
-    }
-    sync_directory(dir.data());
-    return true;
+    std::size_t first = 0;
+    while (first < now.size() && first < old.size() && now[first] == old[first]) ++first;
+    std::size_t end = now.size();
+    if (now.size() == old.size())
+        while (end > first && now[end - 1] == old[end - 1]) --end;
+    if (now.size() > old.size() && posix_fallocate(file.fd, 0, static_cast<off_t>(now.size())) != 0)
+        return false;  // a full disk refuses here, before anything changed
+    ok = pwrite_at(file.fd, now.data() + first, end - first, static_cast<off_t>(first));
+    if (ok && now.size() < old.size()) ok = ftruncate(file.fd, static_cast<off_t>(now.size())) == 0;
+    return ok && fsync(file.fd) == 0;
 }
 
 const LineEdit* edit_for(int line, const LineEdit* edits, int count) {

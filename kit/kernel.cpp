@@ -347,6 +347,17 @@ void idle_wait(int timeout_ms) {
     if (ks.open && !ks.stopping) check_signals();
 }
 
+void watched_pause(int ms) {
+    const std::uint64_t until = now_ms() + static_cast<std::uint64_t>(ms > 0 ? ms : 0);
+    for (;;) {
+        // The kernel reads what arrived, so the next poll blocks again instead of spinning.
+        od_kernel();
+        const std::uint64_t now = now_ms();
+        if (now >= until) return;
+        idle_wait(static_cast<int>(until - now));
+    }
+}
+
 bool wait_for_output(int fd) {
     pollfd out{fd, POLLOUT, 0};
     if (ks.stopping) return poll(&out, 1, 5000) > 0;

@@ -8,6 +8,11 @@ namespace kit {
 // when timeout_ms is smaller). Flushes the transmit buffer first. Never spins.
 void idle_wait(int timeout_ms);
 
+// Waits ms milliseconds with the kernel's watches running throughout: a hang-up, a caught
+// signal, the end of the caller's time end the session from inside it, with their errorlevels.
+// The caller's keys meanwhile go into the key buffer. Never spins.
+void watched_pause(int ms);
+
 // The last control key the kernel put into the key buffer: 's' for a stop key (Ctrl-C,
 // Ctrl-K, Ctrl-X, S, s), 'p' for a pause key (P, p), 0 for none.
 char last_control_key();

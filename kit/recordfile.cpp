@@ -1,97 +1,46 @@
 // Shared record files on POSIX: open-file-description record locks (plain fcntl locks where
-// those are missing), and whole-record replacement through a synced temporary file and rename.
+// those are missing), and whole-record writes in place through a journal.
 #include "kit/recordfile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "kit/journal.h"
 
 namespace kit {
 namespace {
 
-bool write_all(int fd, const void* data, std::size_t n) {
+bool pwrite_all(int fd, const void* data, std::size_t n) {
     const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(done));
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return false;
-        if (w == 0) {
-            errno = EIO;
+        if (w <= 0) {
+            if (w == 0) errno = EIO;
             return false;
         }
-        p += w;
-        n -= static_cast<std::size_t>(w);
+        done += static_cast<std::size_t>(w);
     }
     return true;
 }
 
-std::string directory_of(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    if (!slash) return ".";
-    if (slash == path) return "/";
-    return std::string(path, static_cast<std::size_t>(slash - path));
-}
-
-// Makes the new directory entry durable; a file system that cannot sync directories is fine.
-void sync_directory(const char* path) {
-    int d = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0) return;
-    ::fsync(d);
-    ::close(d);
-}
-
-// A temporary file is named path, ".saving." and six random letters or digits: a name no
-// sysop gives a copy of the file, so that leftovers can be told apart and removed.
-constexpr const char* TEMP_MARK = ".saving.";
-constexpr std::size_t TEMP_RANDOM = 6;
-
-bool is_temporary_name(const char* name, const char* base) {
-    const std::size_t b = std::strlen(base), m = std::strlen(TEMP_MARK);
-    if (std::strncmp(name, base, b) != 0 || std::strncmp(name + b, TEMP_MARK, m) != 0)
-        return false;
-    const char* random = name + b + m;
-    for (std::size_t i = 0; i < TEMP_RANDOM; ++i) {
-        const char c = random[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return random[TEMP_RANDOM] == '\0';
-}
-
-// A temporary file beside path holding the n bytes, synced; its name in tmp. -1 on failure
-// (errno set, nothing left behind).
-int write_temporary(const char* path, const void* data, std::size_t n, std::string& tmp) {
-    tmp = std::string(path) + TEMP_MARK + std::string(TEMP_RANDOM, 'X');
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (!write_all(fd, data, n) || ::fsync(fd) != 0) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        errno = err;
-        return -1;
-    }
-    return fd;
-}
-
-bool close_temporary(int fd, const std::string& tmp) {
-    if (::close(fd) == 0) return true;
-    int err = errno;
-    ::unlink(tmp.c_str());
-    errno = err;
-    return false;
-}
+// The journal cannot be made beside the file for want of permission (the directory is not
+// writable for this user, or a name there is not ours): the record is then written in place.
+bool journal_not_permitted(int err) { return err == EACCES || err == EPERM || err == ELOOP; }
 
 }  // namespace
 
-RecordFile::RecordFile(RecordFile&& other) noexcept : fd_(other.fd_), error_(other.error_) {
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : fd_(other.fd_), error_(other.error_), journaled_(other.journaled_),
+      journal_(std::move(other.journal_)) {
     other.fd_ = -1;
 }
 
@@ -100,6 +49,8 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
         close();
         fd_ = other.fd_;
         error_ = other.error_;
+        journaled_ = other.journaled_;
+        journal_ = std::move(other.journal_);
         other.fd_ = -1;
     }
     return *this;
@@ -116,6 +67,7 @@ bool RecordFile::open_update(const char* path) {
     close();
     fd_ = ::open(path, O_RDWR | O_CLOEXEC);
     error_ = fd_ < 0 ? errno : 0;
+    if (fd_ >= 0) journal_ = journal::path_for(path);
     return fd_ >= 0;
 }
 
@@ -167,100 +119,95 @@ LockResult RecordFile::lock(std::size_t len) {
     return (errno == EAGAIN || errno == EACCES) ? LockResult::refused : LockResult::unavailable;
 }
 
-bool RecordFile::is_file_at(const char* path) const {
-    struct stat mine {}, named {};
-    if (fd_ < 0 || ::fstat(fd_, &mine) != 0 || ::stat(path, &named) != 0) return false;
-    return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+bool RecordFile::write_at_start(const void* data, std::size_t n) {
+    if (pwrite_all(fd_, data, n) && ::fdatasync(fd_) == 0) return true;
+    error_ = errno;
+    return false;
 }
 
-bool RecordFile::replace(const char* path, const void* data, std::size_t n) {
+Recovery RecordFile::recover(std::size_t n) {
+    journal::Contents journal;
+    int err = 0;
+    switch (journal::read(journal_, n, journal, err)) {
+    case journal::ReadResult::none:
+        return Recovery::none;
+    case journal::ReadResult::unreadable:
+        error_ = err;
+        return Recovery::failed;
+    case journal::ReadResult::cut:
+        // The save was cut while writing the journal: it had not touched the file yet.
+        ::unlink(journal_.c_str());
+        return Recovery::discarded;
+    case journal::ReadResult::whole:
+        break;
+    }
+    std::vector<unsigned char> now(n);
+    const long got = read_start(now.data(), n);
+    if (got < 0) return Recovery::failed;
+    Recovery result = Recovery::none;
+    if (!journal::explains(journal, now.data(), static_cast<std::size_t>(got))) {
+        // Saved since by a node that did not see this journal: the file is newer than it.
+        result = Recovery::discarded;
+    } else if (static_cast<std::size_t>(got) < n ||
+               std::memcmp(now.data(), journal.after.data(), n) != 0) {
+        if (!write_at_start(journal.after.data(), n)) return Recovery::failed;
+        result = Recovery::finished;
+    }
+    // A journal that cannot be removed (a directory this user may not write) does no harm:
+    // the file now holds its record, so the next lock finds nothing left to do.
+    ::unlink(journal_.c_str());
+    return result;
+}
+
+bool RecordFile::write_record(const void* before, std::size_t before_len, const void* data,
+                              std::size_t n) {
+    journaled_ = false;
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
         error_ = fd_ < 0 ? EBADF : errno;
         return false;
     }
-    std::string tmp;
-    int fd = write_temporary(path, data, n, tmp);
-    if (fd < 0) {
+    if (journal::write(journal_, st, before, before_len, data, n)) {
+        journaled_ = true;
+    } else if (!journal_not_permitted(errno)) {
         error_ = errno;
+        return false;  // the file was not touched
+    }
+    if (!write_at_start(data, n)) {
+        // Put back what the file held, so that it matches what the caller is told.
+        if (journaled_ && pwrite_all(fd_, before, before_len) && ::ftruncate(fd_, st.st_size) == 0 &&
+            ::fdatasync(fd_) == 0)
+            ::unlink(journal_.c_str());
         return false;
     }
-    // The other nodes must still be able to write the wall: same permissions, and the same
-    // owner where the system lets us keep it.
-    ::fchmod(fd, st.st_mode & 07777);
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // Not permitted for an ordinary user; the file then belongs to this one.
-    }
-    if (!close_temporary(fd, tmp)) {
-        error_ = errno;
-        return false;
-    }
-    if (::rename(tmp.c_str(), path) != 0) {
-        error_ = errno;
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    sync_directory(path);
+    if (journaled_) ::unlink(journal_.c_str());
     return true;
 }
 
-CreateResult create_record_file(const char* path, const void* data, std::size_t n, int& error) {
-    std::string tmp;
-    int fd = write_temporary(path, data, n, tmp);
-    if (fd < 0) {
-        error = errno;
-        return CreateResult::failed;
-    }
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (!close_temporary(fd, tmp)) {
-        error = errno;
-        return CreateResult::failed;
-    }
-    // link() puts the whole file in place only if the name is free: a node starting at the
-    // same moment never has its wall replaced by this empty one.
-    CreateResult result = CreateResult::created;
-    if (::link(tmp.c_str(), path) != 0) {
-        error = errno;
-        result = errno == EEXIST ? CreateResult::exists : CreateResult::failed;
-        if (result == CreateResult::failed && error != EACCES && error != ENOSPC) {
-            // A file system without hard links: an exclusive create, written in place.
-            int out = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (out < 0) {
-                error = errno;
-                result = errno == EEXIST ? CreateResult::exists : CreateResult::failed;
-            } else {
-                bool ok = write_all(out, data, n) && ::fsync(out) == 0;
-                error = ok ? 0 : errno;
-                ::close(out);
-                result = ok ? CreateResult::created : CreateResult::failed;
-            }
-        }
-    }
-    ::unlink(tmp.c_str());
-    if (result == CreateResult::created) sync_directory(path);
-    return result;
+bool journal_exists(const char* path) {
+    struct stat st {};
+    return ::lstat(journal::path_for(path).c_str(), &st) == 0;
 }
 
-void remove_stale_temporaries(const char* path, int min_age_s) {
-    const std::string dir = directory_of(path);
-    const char* slash = std::strrchr(path, '/');
-    const char* base = slash ? slash + 1 : path;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    const int dfd = ::dirfd(d);
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    while (const dirent* e = ::readdir(d)) {
-        if (!is_temporary_name(e->d_name, base)) continue;
-        struct stat st {};
-        // Only plain files, never what a link points to, and only ones left alone for a while.
-        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now.tv_sec - st.st_mtim.tv_sec < min_age_s) continue;
-        ::unlinkat(dfd, e->d_name, 0);
+CreateResult create_record_file(const char* path, const void* data, std::size_t n, int& error) {
+    // O_EXCL never follows a symbolic link: a link to nothing stays as it is, and nothing is
+    // made where it points.
+    RecordFile made;
+    made.fd_ = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    made.journal_ = journal::path_for(path);
+    if (made.fd_ < 0) {
+        error = errno;
+        return errno == EEXIST ? CreateResult::exists : CreateResult::failed;
     }
-    ::closedir(d);
+    // Another node may already have found the empty file and saved into it: only a file that is
+    // still empty, under the lock, gets the first record.
+    if (made.lock(n) == LockResult::refused) return CreateResult::created;
+    struct stat st {};
+    if (::fstat(made.fd_, &st) == 0 && st.st_size == 0 && !made.write_at_start(data, n)) {
+        error = made.error();
+        return CreateResult::failed;
+    }
+    return CreateResult::created;
 }
 
 bool may_write(const char* path, int& error) {

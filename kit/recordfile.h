@@ -1,9 +1,11 @@
-// A file shared between nodes and rewritten as one whole record: opened and closed with its
-// owner (RAII), region-locked with POSIX record locks, and replaced in one step so that a save
-// cut short at any instant leaves either the old record or the new one.
+// A file shared between nodes and rewritten as one whole record, always in place: opened and
+// closed with its owner (RAII), region-locked with POSIX record locks, and written through a
+// journal beside it so that a save cut short at any instant is finished or undone by the next
+// node that takes the lock. The file keeps its inode, links, owner, group, mode and ACL.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace kit {
 
@@ -12,6 +14,16 @@ enum class LockResult {
     refused,      // another process holds a lock on the region (the lock violation)
     unavailable,  // the system offers no region locking here, or the lock failed otherwise
 };
+
+// What a journal left by a cut save came to.
+enum class Recovery {
+    none,       // there was none (or the save had finished all but removing it)
+    finished,   // it was whole: the record it held is now in the file
+    discarded,  // it was cut short or damaged, or the file has been saved since: thrown away
+    failed,     // it could not be read or written into the file (error() tells why)
+};
+
+enum class CreateResult { created, exists, failed };
 
 class RecordFile {
 public:
@@ -23,6 +35,7 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
 
     // False when the file cannot be opened; error() then holds the system's error number.
+    // A symbolic link is followed; nothing is ever created.
     bool open_read(const char* path);
     bool open_update(const char* path);  // reading and writing
     bool is_open() const { return fd_ >= 0; }
@@ -33,32 +46,42 @@ public:
     long read_start(void* buf, std::size_t n);
     // Tries once to take a write lock on bytes 0 to len - 1; does not wait.
     LockResult lock(std::size_t len);
-    // True while path still names this very file (a replace by another process makes a new one).
-    bool is_file_at(const char* path) const;
-    // Puts n bytes in place of the file at path as one step: written to a temporary file in
-    // the same directory, synced, renamed over path, the directory synced. The new file keeps
-    // this file's permissions. On failure path is untouched and error() tells why.
-    bool replace(const char* path, const void* data, std::size_t n);
+
+    // Call these two only while holding the lock (or where the system has no locks).
+    // A journal that a save of n bytes cut short left beside the file: finished when it is
+    // whole and the file holds what that save left, removed either way.
+    Recovery recover(std::size_t n);
+    // Writes n bytes at offset 0 in place: first the journal (the file's before_len bytes as
+    // read under this lock, and the new bytes), synced; then the file, synced; then the
+    // journal is removed. Where no journal can be made (the directory is not writable for
+    // this user) the bytes are written in place without one. On failure the file holds what it
+    // held and error() tells why.
+    bool write_record(const void* before, std::size_t before_len, const void* data, std::size_t n);
+    // Whether the last write_record had its journal.
+    bool journaled() const { return journaled_; }
 
 private:
+    friend CreateResult create_record_file(const char*, const void*, std::size_t, int&);
+    bool write_at_start(const void* data, std::size_t n);
+
     int fd_ = -1;
     int error_ = 0;
+    bool journaled_ = false;
+    std::string journal_;  // the journal's path, beside the real file
 };
 
-enum class CreateResult { created, exists, failed };
-// Makes path holding the n bytes, whole, unless a file of that name exists already (then
-// nothing is changed). Readable and writable for everyone the umask allows.
-CreateResult create_record_file(const char* path, const void* data, std::size_t n, int& error);
+// Whether a journal lies beside the file at path (a save is under way or was cut short).
+bool journal_exists(const char* path);
 
-// Removes the temporary files that saves cut short (a killed process, a power loss) left
-// beside path, once untouched for min_age_s seconds. Call it only while holding the lock on
-// the file at path: no other locked save can be writing one of them then.
-void remove_stale_temporaries(const char* path, int min_age_s);
+// Makes path holding the n bytes unless something of that name exists already, a symbolic link
+// to nothing included (then nothing is made, there or where the link points). Readable and
+// writable for everyone the umask allows.
+CreateResult create_record_file(const char* path, const void* data, std::size_t n, int& error);
 
 // Whether path exists and may be written (not read-only); error gives the reason when not.
 bool may_write(const char* path, int& error);
 
-// A short pause of the calling thread (between lock tries; no kernel run).
+// A short pause of the calling thread (no kernel run).
 void pause_ms(int ms);
 
 }  // namespace kit

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -415,6 +416,11 @@ bool DoorProcess::start(const DoorOptions& o) {
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int s : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGCHLD}) ::signal(s, SIG_DFL);
+        if (o.gid >= 0) {
+            const gid_t only = static_cast<gid_t>(o.gid);
+            if (::setgroups(1, &only) != 0 || ::setgid(only) != 0) child_fail("setgid failed");
+        }
+        if (o.uid >= 0 && ::setuid(static_cast<uid_t>(o.uid)) != 0) child_fail("setuid failed");
         ::execve(argv[0], argv.data(), envp.data());
         child_fail("exec failed");
     }

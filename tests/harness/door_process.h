@@ -71,6 +71,7 @@ struct DoorOptions {
     int socket_fd = 3;                   // descriptor number of the socket in the door
     int rows = 25, cols = 80;            // pseudo-terminal size
     std::string program;                 // empty: QUIPWALL_BIN
+    int uid = -1, gid = -1;              // run as this user and group (only the group), as root
 };
 
 // One run of the door. Every descriptor the harness keeps is close-on-exec, so doors started

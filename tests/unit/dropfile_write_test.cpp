@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -180,16 +181,28 @@ TEST_F(DropFileWrite, FileFromTheCurrentDirectoryAfterAChangeOfDirectory) {
     EXPECT_NE(read_file(scratch / "cwd" / "EXITINFO.BBS"), read_file(sample("ra2/EXITINFO.BBS")));
 }
 
-TEST_F(DropFileWrite, KeepsModeAndWritesThroughALink) {
+// The BBS's own file is changed, never replaced: its inode, links, owner and mode stay.
+TEST_F(DropFileWrite, ChangesTheBbsFileInPlaceThroughItsLinks) {
     fs::create_directory(scratch / "node");
-    fs::copy_file(sample("doorsys/DOOR.SYS"), scratch / "node" / "real.sys");
-    fs::permissions(scratch / "node" / "real.sys", fs::perms(0640));
-    fs::create_symlink(scratch / "node" / "real.sys", scratch / "cwd" / "DOOR.SYS");
+    const fs::path real = scratch / "node" / "real.sys";
+    fs::copy_file(sample("doorsys/DOOR.SYS"), real);
+    fs::permissions(real, fs::perms(0640));
+    fs::create_hard_link(real, scratch / "node" / "kept.sys");
+    fs::create_symlink(real, scratch / "cwd" / "DOOR.SYS");
+    struct stat before {};
+    ASSERT_EQ(stat(real.c_str(), &before), 0);
     ASSERT_TRUE(kit::dropfile_read(nullptr));
     lock_out_and_spend(30);
     kit::dropfile_write_back();
     EXPECT_TRUE(fs::is_symlink(scratch / "cwd" / "DOOR.SYS"));
-    EXPECT_EQ(fs::status(scratch / "node" / "real.sys").permissions(), fs::perms(0640));
+    struct stat after {};
+    ASSERT_EQ(stat(real.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(read_file(scratch / "node" / "kept.sys"), read_file(real));
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms(0640));
     ASSERT_TRUE(kit::dropfile_read(nullptr));
     EXPECT_EQ(od_control.user_security, 0);
 }
@@ -197,13 +210,13 @@ TEST_F(DropFileWrite, KeepsModeAndWritesThroughALink) {
 // Runs a lock-out and its write-back in a child process set up by prepare, so that the
 // child's limits (another user, a file-size cap) do not touch the test process.
 template <typename Prepare>
-void write_back_in_child(Prepare prepare) {
+void write_back_in_child(Prepare prepare, int minutes) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         bool ok = prepare() && kit::dropfile_read(nullptr);
         od_control.user_security = 0;
-        od_control.user_timelimit = 1;
+        od_control.user_timelimit = minutes;
         kit::dropfile_write_back();
         _exit(ok ? 0 : 1);
     }
@@ -225,31 +238,33 @@ TEST_F(DropFileWrite, FailedWriteLeavesTheOriginal) {
         const char* what;
         const char* dir;
         const char* file;
+        int minutes;  // written back with the security level 0
         bool (*prepare)();
     };
     const Case cases[] = {
-        {"directory not writable", "doorsys", "DOOR.SYS",
+        {"file not writable", "doorsys", "DOOR.SYS", 1,
          [] {
              // As another user: a superuser could write anyway.
              return getuid() != 0 || (setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0);
          }},
-        {"disk full half-way", "ra2", "EXITINFO.BBS",
+        // The file is changed in place: only a file that grows needs room the disk may lack.
+        {"no room for a longer file", "doorsys", "DOOR.SYS", 32000,
          [] {
              signal(SIGXFSZ, SIG_IGN);
-             rlimit limit{1000, 1000};
+             rlimit limit{343, 343};  // the file's own size
              return setrlimit(RLIMIT_FSIZE, &limit) == 0;
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::path dir = scratch / c.dir;
+        fs::path dir = scratch / (std::string(c.dir) + "-" + std::to_string(&c - cases));
         fs::copy(sample(c.dir), dir);
         set_info_path(dir.string());
         fs::permissions(scratch, fs::perms(0755));
         fs::permissions(dir, fs::perms(0555));
         const std::string original = read_file(dir / c.file);
         const auto names = names_in(dir);
-        write_back_in_child(c.prepare);
+        write_back_in_child(c.prepare, c.minutes);
         EXPECT_EQ(read_file(dir / c.file), original);
         EXPECT_EQ(names_in(dir), names);  // no temporary file left behind
         fs::permissions(dir, fs::perms(0755));

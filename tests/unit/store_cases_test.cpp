@@ -168,40 +168,6 @@ TEST_F(StoreTest, ShortFileFillsTheFrontOfTheRecord) {
     EXPECT_STREQ(fileptr->line1[1], "held");
 }
 
-// A save killed between writing its temporary file and putting it in place leaves that file
-// behind; the next save, holding the wall, removes such leftovers and nothing else.
-TEST_F(StoreTest, SaveRemovesOnlyTemporaryFilesLeftBehindByCutSaves) {
-    struct Leftover {
-        const char* name;
-        int age_s;
-        bool removed;
-    };
-    const Leftover files[] = {
-        {"QUIPWALL.DAT.saving.Ab3xY9", 120, true},
-        {"QUIPWALL.DAT.saving.zz0000", 61, true},
-        {"QUIPWALL.DAT.saving.fresh1", 5, false},  // another save may still be writing it
-        {"QUIPWALL.DAT.backup", 3600, false},       // the sysop's own copies
-        {"QUIPWALL.DAT.backup.tmp", 3600, false},
-        {"QUIPWALL.DAT.saving.Ab3xY", 3600, false},
-        {"QUIPWALL.DAT.saving.Ab3xY9.old", 3600, false},
-        {"QUIPWALL.DAT.saving.Ab_xY9", 3600, false},
-        {"OTHER.DAT.saving.Ab3xY9", 3600, false},
-    };
-    maxMsgNum = 5;
-    write_wall(seeded_wall(2));
-    for (const Leftover& f : files) put_file(f.name, f.age_s);
-    std::filesystem::create_directory(dir_ / "QUIPWALL.DAT.saving.dir123");
-    age_file("QUIPWALL.DAT.saving.dir123", 3600);
-    load_wall();
-    ASSERT_TRUE(save_new());
-    for (const Leftover& f : files)
-        EXPECT_EQ(std::filesystem::exists(dir_ / f.name), !f.removed) << f.name;
-    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "QUIPWALL.DAT.saving.dir123"));
-    fileStruct file{};
-    ASSERT_TRUE(wall_record(file));
-    EXPECT_EQ(file.numOfRecs, 3);
-}
-
 TEST_F(StoreTest, ReadOnlyWallIsNotWrittenAndTheCallerIsTold) {
     maxMsgNum = 5;
     write_wall(seeded_wall(3));
@@ -321,10 +287,10 @@ TEST_F(StoreTest, LockHeldElsewhereFailsTheSaveAfterTheWaits) {
     write_wall(seeded_wall(2));
     load_wall();
     const std::string before = wall_bytes();
-    put_file("QUIPWALL.DAT.saving.Ab3xY9", 3600);
     kit::RecordFile other;  // another node inside its save
     ASSERT_TRUE(other.open_update("QUIPWALL.DAT"));
     ASSERT_EQ(other.lock(WALL_RECORD_SIZE), kit::LockResult::locked);
+    kit::set_idle_hook(nullptr);
     kit::set_test_clock(real_mono_ms, fast_day_ms);
     type("x");
     EXPECT_FALSE(save_new());
@@ -332,8 +298,6 @@ TEST_F(StoreTest, LockHeldElsewhereFailsTheSaveAfterTheWaits) {
     EXPECT_NE(sent.find("\x1b[21;10Hlock failed please inform your sysop"), std::string::npos) << sent;
     EXPECT_NE(sent.find("your message was not stored"), std::string::npos);
     EXPECT_EQ(wall_bytes(), before) << "a refused lock never writes over the other node's save";
-    EXPECT_TRUE(std::filesystem::exists(dir_ / "QUIPWALL.DAT.saving.Ab3xY9"))
-        << "without the wall's lock a leftover may be another save's file: it stays";
 }
 
 TEST_F(StoreTest, LockFreedDuringTheWaitIsTaken) {
@@ -354,6 +318,7 @@ TEST_F(StoreTest, LockFreedDuringTheWaitIsTaken) {
     char ok = 0;
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');
+    real_waits();
     EXPECT_TRUE(save_new());
     EXPECT_EQ(take_sent(), "");
     int status = 0;

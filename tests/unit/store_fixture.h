@@ -15,10 +15,28 @@
 #include <memory>
 #include <string>
 
+#include "kit/clock.h"
+#include "kit/kernel.h"
 #include "tests/support/fake_line.h"
 #include "wall/quipwall.h"
 
 namespace store_test {
+
+struct ClockBase {
+    std::uint64_t ms = 0;
+    std::chrono::steady_clock::time_point at{};
+};
+inline ClockBase& real_clock_base() {
+    static ClockBase base;
+    return base;
+}
+inline std::uint64_t real_mono_ms() {
+    const auto& b = real_clock_base();
+    return b.ms + static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - b.at)
+                                                 .count());
+}
+inline std::uint64_t real_day_ms() { return 12 * 3600 * 1000ull + real_mono_ms(); }
 
 inline std::string slot_from(const fileStruct& rec, int slot) {
     return std::string(rec.from[slot], strnlen(rec.from[slot], FROM_SIZE));
@@ -85,15 +103,12 @@ protected:
         return names;
     }
 
-    // A file beside the wall, last written the given number of seconds ago.
-    void put_file(const std::string& name, int written_s_ago) const {
-        std::ofstream(dir_ / name, std::ios::binary) << std::string(WALL_RECORD_SIZE, 'x');
-        age_file(name, written_s_ago);
-    }
-    void age_file(const std::string& name, int written_s_ago) const {
-        std::filesystem::last_write_time(
-            dir_ / name,
-            std::filesystem::file_time_type::clock::now() - std::chrono::seconds(written_s_ago));
+    // The waits of a real door (clocks that run in real time on from where the test clock
+    // stands, idle waits that block), for tests in which other processes hold the wall.
+    static void real_waits() {
+        real_clock_base() = {kit::now_ms(), std::chrono::steady_clock::now()};
+        kit::set_idle_hook(nullptr);
+        kit::set_test_clock(real_mono_ms, real_day_ms);
     }
 
     // Runs body in a forked child (its own node); returns the child's exit code, or -1.

@@ -1,10 +1,12 @@
 // The store with many nodes: sixteen processes saving at the same moment lose no post and never
-// leave the wall less than whole, and a save killed at any instant leaves a whole record.
+// leave the wall less than whole, and saves killed at random instants, hundreds of times, leave
+// the record before or after each cut save once the next node has taken the lock.
 #include <poll.h>
 #include <signal.h>
 
 #include <chrono>
 #include <map>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -66,6 +68,7 @@ TEST_F(StoreTest, SixteenNodesSavingAtOnceLoseNoPost) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             close(go[1]);
+            real_waits();
             char c;
             read(go[0], &c, 1);  // all nodes wake together when the pipe closes
             load_wall();
@@ -85,11 +88,13 @@ TEST_F(StoreTest, SixteenNodesSavingAtOnceLoseNoPost) {
     close(go[1]);
 
     // Meanwhile a caller starting up must always find the whole wall, never an empty one.
+    real_waits();
     std::string reports;
     int reads = 0;
     for (;;) {
-        fileStruct now{};
-        ASSERT_TRUE(wall_record(now)) << "the wall must stay one whole record";
+        ASSERT_EQ(std::filesystem::file_size(dir_ / "QUIPWALL.DAT"), sizeof(fileStruct));
+        load_wall();
+        const fileStruct& now = *fileptr;
         ASSERT_EQ(now.numOfRecs, static_cast<int>(limit));
         ASSERT_TRUE(consistent(now));
         ++reads;
@@ -135,29 +140,119 @@ TEST_F(StoreTest, SixteenNodesSavingAtOnceLoseNoPost) {
     EXPECT_EQ(other_files(), std::vector<std::string>{});
 }
 
-TEST_F(StoreTest, SaveKilledAtAnyInstantLeavesAWholeRecord) {
-    maxMsgNum = 11;
-    load_wall();
-    for (int round = 0; round < 25; ++round) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int n = 0;; ++n) {
-                const std::string me = "r" + std::to_string(round) + "n" + std::to_string(n);
-                saveFile(me.c_str(), ("first " + me).c_str(), ("second " + me).c_str(), 7);
+namespace {
+
+// The posts of one round of the kill test: "r<round>n<node>i<seq>".
+struct Post {
+    int node = -1, seq = -1;
+};
+Post post_of(const std::string& from, int round) {
+    Post p;
+    const std::string head = "r" + std::to_string(round) + "n";
+    if (from.rfind(head, 0) == 0) std::sscanf(from.c_str() + head.size(), "%di%d", &p.node, &p.seq);
+    return p;
+}
+
+}  // namespace
+
+// Several nodes post without pause and are all killed at a random instant, hundreds of times.
+// After each kill the wall is 8858 bytes, and once the next node has taken the lock it holds
+// every message whole and is the wall of some run of whole saves: the earlier wall followed by
+// each node's posts in order, none missing, none doubled, none mixed.
+TEST_F(StoreTest, SavesKilledAtRandomInstantsLeaveTheRecordBeforeOrAfter) {
+    constexpr int rounds = 300, nodes = 3;
+    constexpr std::size_t limit = 11;
+    maxMsgNum = limit;
+    real_waits();
+    fileStruct seed{};
+    seed.numOfRecs = limit;
+    Wall wall;
+    for (int k = 1; k <= static_cast<int>(limit); ++k) {
+        put_message(seed, k, "seed" + std::to_string(k), 7);
+        wall.push_back("seed" + std::to_string(k));
+    }
+    write_wall(seed);
+    const unsigned seed_value = std::random_device{}();
+    SCOPED_TRACE("random seed " + std::to_string(seed_value));
+    std::mt19937 random(seed_value);
+    int journals_left = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int reports[2];
+        ASSERT_EQ(pipe(reports), 0);
+        std::vector<pid_t> pids;
+        for (int node = 0; node < nodes; ++node) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(reports[0]);
+                for (int seq = 0;; ++seq) {
+                    const std::string me = "r" + std::to_string(round) + "n" +
+                                           std::to_string(node) + "i" + std::to_string(seq);
+                    if (!saveFile(me.c_str(), ("first " + me).c_str(), ("second " + me).c_str(), 7))
+                        _exit(1);
+                    const std::string line = me + "\n";
+                    write(reports[1], line.data(), line.size());
+                }
+            }
+            pids.push_back(pid);
+        }
+        close(reports[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 6000));
+        for (pid_t pid : pids) kill(pid, SIGKILL);
+        for (pid_t pid : pids) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "a node's save failed";
+        }
+        std::string reported;
+        char buf[4096];
+        for (ssize_t n; (n = read(reports[0], buf, sizeof buf)) > 0;) reported.append(buf, static_cast<std::size_t>(n));
+        close(reports[0]);
+
+        ASSERT_EQ(std::filesystem::file_size(dir_ / "QUIPWALL.DAT"), sizeof(fileStruct));
+        const bool journal = std::filesystem::exists(dir_ / "QUIPWALL.DAT.journal");
+        journals_left += journal;
+        fileStruct raw{};
+        ASSERT_TRUE(wall_record(raw));
+        if (!journal) {
+            ASSERT_TRUE(consistent(raw)) << "without a journal the wall must be whole";
+        }
+
+        load_wall();  // the next caller: takes the lock and puts right what the kill cut
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "QUIPWALL.DAT.journal"));
+        fileStruct now{};
+        ASSERT_TRUE(wall_record(now));
+        ASSERT_TRUE(consistent(now));
+        ASSERT_EQ(std::memcmp(&now, fileptr, sizeof now), 0);
+
+        // The wall is the last 11 of the earlier wall and this round's posts; each node's posts
+        // come in order with none left out, and every post a node was told is stored is there.
+        const Wall after = senders(now);
+        std::size_t first_new = 0;
+        while (first_new < after.size() && post_of(after[first_new], round).node < 0) ++first_new;
+        const Wall older(after.begin(), after.begin() + static_cast<long>(first_new));
+        ASSERT_TRUE(std::equal(older.begin(), older.end(), wall.end() - static_cast<long>(older.size())))
+            << "the earlier messages are not the end of the earlier wall";
+        std::vector<int> next_seq(nodes, -1);
+        for (std::size_t k = first_new; k < after.size(); ++k) {
+            const Post p = post_of(after[k], round);
+            ASSERT_GE(p.node, 0) << after[k] << " among this round's posts";
+            const bool cut_off = first_new == 0 && next_seq[p.node] < 0;  // older ones pushed out
+            ASSERT_TRUE(cut_off || p.seq == next_seq[p.node] + 1 || (next_seq[p.node] < 0 && p.seq == 0))
+                << after[k] << " does not follow its node's last post";
+            next_seq[p.node] = p.seq;
+        }
+        std::istringstream told(reported);
+        for (std::string me; std::getline(told, me);) {
+            const Post p = post_of(me, round);
+            if (first_new > 0 || next_seq[p.node] >= 0) {
+                EXPECT_LE(p.seq, next_seq[p.node]) << me << " was stored and is lost";
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(300 + 397 * round));
-        kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        fileStruct now{};
-        ASSERT_TRUE(wall_record(now)) << "round " << round;
-        ASSERT_TRUE(consistent(now)) << "round " << round;
+        wall = after;
     }
-    // What the killed saves left behind goes with the next save, once it is old enough.
-    for (const std::string& name : other_files()) age_file(name, 120);
-    load_wall();
-    ASSERT_TRUE(saveFile("after", "first after", "second after", 7));
-    EXPECT_EQ(other_files(), std::vector<std::string>{});
+    // Kills that fell inside a save's write: what the lock's next holder put right.
+    EXPECT_GT(journals_left, 0) << "no kill came inside a save: nothing was shown";
+    std::printf("%d of %d kills left a journal for the next node\n", journals_left, rounds);
 }

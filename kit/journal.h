@@ -1,0 +1,43 @@
+// The journal of a record file changed in place: a file beside it holding the record as it was
+// and as it is to be, checksummed, written and synced before the record file is touched. A
+// save cut short leaves it behind; whoever takes the file's lock next finishes that save.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit::journal {
+
+// The journal's name: the file's real path (symbolic links followed) with ".journal" added,
+// so every name that leads to the file through a link finds the same journal.
+std::string path_for(const char* file_path);
+
+// Writes the journal whole and syncs it and its directory. The journal gets the file's mode
+// and group (where the user may give it), so that another node of that group can read it.
+// False with errno set; nothing is left behind then.
+bool write(const std::string& path, const struct stat& file, const void* before,
+           std::size_t before_len, const void* after, std::size_t n);
+
+struct Contents {
+    std::vector<unsigned char> before;  // the record as it was (before.size() bytes of it)
+    std::vector<unsigned char> after;   // the record as the save wrote it, n bytes
+};
+enum class ReadResult {
+    none,        // no journal
+    whole,       // a journal with its checksum right
+    cut,         // a journal cut short or damaged: the save never touched the file
+    unreadable,  // one that could not be read (errno in error)
+};
+ReadResult read(const std::string& path, std::size_t n, Contents& contents, int& error);
+
+// Whether the file's bytes can be what a save of this journal left: every byte either as it
+// was or as it is to be. A file changed since by another save is not.
+bool explains(const Contents& contents, const unsigned char* file, std::size_t file_len);
+
+std::uint32_t crc32(const void* data, std::size_t n, std::uint32_t crc = 0);
+
+}  // namespace kit::journal

@@ -1,0 +1,161 @@
+// The wall file: found, read at start-up, and changed under its lock through the journal. Every
+// wait here is bounded and goes through the caller's pause, never a spin.
+#include "wall/wallfile.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include "kit/clock.h"
+#include "kit/path.h"
+
+// The file is the in-memory record byte for byte, and its integers are little-endian.
+static_assert(std::endian::native == std::endian::little,
+              "QUIPWALL.DAT is read and written as the in-memory record");
+
+namespace wallfile {
+namespace {
+
+constexpr int LOCK_ROUNDS = 10;         // one-second waits before the lock counts as failed
+constexpr int LOCK_POLL_MS = 10;        // the lock is tried again this often inside a wait
+constexpr int LOCK_POLLS_MAX = 120;     // a wait ends after this many tries even if the clock stands
+constexpr int WAIT_POLL_MS = 50;
+constexpr int WRITABLE_WAIT_MS = 2000;  // how long a change waits for the wall to become writable
+constexpr int LOAD_WAIT_MS = 1000;      // how long the start-up waits for a wall it can open or make
+
+// One second by the time of day: the seconds change, then the hundredths come back round.
+bool second_passed(const dostime_t& start, const dostime_t& now) {
+    if (now.second == start.second) return false;
+    return now.second != (start.second + 1) % 60 || now.hsecond >= start.hsecond;
+}
+
+// Reads the wall into rec as the file stands: a short file fills only the front of it.
+bool read_into(kit::RecordFile& wall, fileStruct& rec) {
+    if (wall.read_start(&rec, sizeof rec) < 0) return false;
+    keep_in_record(rec);
+    return true;
+}
+
+// The wall read for the start-up; false (err set) when it cannot be opened.
+bool read_wall(const char* path, fileStruct& rec, pause_fn pause, int& err) {
+    kit::RecordFile plain;
+    if (!kit::journal_exists(path)) {
+        if (!plain.open_read(path)) {
+            err = plain.error();
+            return false;
+        }
+        // A journal seen after the read means a save was writing meanwhile: read again below.
+        if (read_into(plain, rec) && !kit::journal_exists(path)) return true;
+    }
+    kit::RecordFile locked;
+    if (locked.open_update(path) && lock(locked, pause) != kit::LockResult::refused) {
+        locked.recover(sizeof rec);
+        return read_into(locked, rec);
+    }
+    // A read-only wall, or one held by another node for the whole wait: read as it stands.
+    if (!plain.is_open() && !plain.open_read(path)) {
+        err = plain.error();
+        return false;
+    }
+    return read_into(plain, rec);
+}
+
+// Waits, bounded, until the wall exists and is not read-only.
+bool wait_writable(const char* path, pause_fn pause, int& err) {
+    for (int waited = 0;; waited += WAIT_POLL_MS) {
+        if (kit::may_write(path, err)) return true;
+        if (waited >= WRITABLE_WAIT_MS) return false;
+        pause(WAIT_POLL_MS);
+    }
+}
+
+}  // namespace
+
+void wall_path(char* out, std::size_t cap) { kit::resolve_path(WALL_FILE, out, cap); }
+
+void keep_in_record(fileStruct& rec) {
+    rec.numOfRecs = static_cast<std::int16_t>(std::clamp<int>(rec.numOfRecs, 0, TOP_SLOT));
+    for (int k = 0; k < MAX_SLOTS; ++k) {
+        rec.from[k][FROM_SIZE - 1] = '\0';
+        rec.line1[k][LINE_SIZE - 1] = '\0';
+        rec.line2[k][LINE_SIZE - 1] = '\0';
+    }
+}
+
+// Inside each one-second wait the lock is tried every few milliseconds, so a wall that another
+// node frees is taken at once and many nodes saving together all get their turn in the bound.
+kit::LockResult lock(kit::RecordFile& wall, pause_fn pause) {
+    kit::LockResult r = wall.lock(WALL_RECORD_SIZE);
+    for (int round = 0; round < LOCK_ROUNDS && r == kit::LockResult::refused; ++round) {
+        dostime_t start{}, now{};
+        kit::gettime(&start);
+        for (int poll = 0; poll < LOCK_POLLS_MAX && r == kit::LockResult::refused; ++poll) {
+            pause(LOCK_POLL_MS);
+            r = wall.lock(WALL_RECORD_SIZE);
+            kit::gettime(&now);
+            if (second_passed(start, now)) break;
+        }
+    }
+    return r;
+}
+
+Loaded load(const char* path, fileStruct& rec, pause_fn pause) {
+    for (int waited = 0;; waited += WAIT_POLL_MS) {
+        int err = 0;
+        if (read_wall(path, rec, pause, err)) return Loaded::read;
+        if (err == ENOENT) {
+            fileStruct empty{};
+            // "exists" here is a node making it at this moment, or a link to nothing.
+            if (kit::create_record_file(path, &empty, sizeof empty, err) ==
+                kit::CreateResult::created) {
+                rec.numOfRecs = 0;
+                return Loaded::created;
+            }
+        }
+        // Not there and not to be made (a link to a disk not mounted, a directory that is not
+        // writable), or not to be opened now: waited for a little, then an empty wall in
+        // memory and nothing touched; a later save reads the file afresh.
+        if (waited >= LOAD_WAIT_MS) {
+            rec.numOfRecs = 0;
+            return Loaded::missing;
+        }
+        pause(WAIT_POLL_MS);
+    }
+}
+
+Outcome change(const char* path, fileStruct& rec, const Hooks& hooks,
+               const std::function<bool(fileStruct&)>& edit, int& err) {
+    if (!wait_writable(path, hooks.pause, err)) return Outcome::not_writable;
+    kit::RecordFile wall;
+    if (!wall.open_update(path)) {
+        err = wall.error();
+        return Outcome::open_failed;
+    }
+    const kit::LockResult locked = lock(wall, hooks.pause);
+    if (locked == kit::LockResult::refused) {
+        err = wall.error();
+        return Outcome::lock_refused;
+    }
+    if (locked == kit::LockResult::unavailable) hooks.no_locking();
+    // Holding the wall, no other save is under way: one cut short is finished or undone first.
+    wall.recover(sizeof rec);
+    fileStruct as_file{};
+    const long got = wall.read_start(&as_file, sizeof as_file);
+    if (got < 0) {
+        err = wall.error();
+        return Outcome::open_failed;
+    }
+    std::memcpy(&rec, &as_file, static_cast<std::size_t>(got));
+    keep_in_record(rec);
+    const fileStruct as_read = rec;
+    if (!edit(rec)) return Outcome::stored;
+    if (!wall.write_record(&as_file, static_cast<std::size_t>(got), &rec, sizeof rec)) {
+        err = wall.error();
+        rec = as_read;  // the caller is shown what the file holds, not the change that failed
+        return Outcome::write_failed;
+    }
+    return Outcome::stored;
+}
+
+}  // namespace wallfile

@@ -1,0 +1,51 @@
+// The wall file's rules, shared by the door's store and the sysop's tool: where the file is,
+// how a record read from it is kept inside its fields, the start-up read, and a change made
+// under the wall's lock and written in place through the journal.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "kit/recordfile.h"
+#include "wall/quipwall.h"
+
+namespace wallfile {
+
+constexpr const char* WALL_FILE = "QUIPWALL.DAT";
+constexpr int TOP_SLOT = MAX_SLOTS - 1;  // slots 1-11 can hold messages
+
+// How a user of the store waits between tries: the door lets its kernel run (so a hang-up or
+// a signal ends the session at once), the sysop's tool just sleeps.
+using pause_fn = void (*)(int ms);
+
+// QUIPWALL.DAT in the current directory, its name matched as the door matches its files.
+void wall_path(char* out, std::size_t cap);
+
+// A record read from a file keeps to the record: its count within slots 0-11 and every text
+// ended inside its field, whatever a damaged or foreign file held.
+void keep_in_record(fileStruct& rec);
+
+// Takes the lock, tried again through up to ten one-second waits.
+kit::LockResult lock(kit::RecordFile& wall, pause_fn pause);
+
+enum class Loaded {
+    read,     // the wall as the file holds it (a save cut short finished or undone first)
+    created,  // there was none: an empty wall was made
+    missing,  // none could be opened nor made within the wait: nothing was made
+};
+// The start-up read: without the lock, unless a journal shows a save under way or cut short;
+// then under the lock, after recovery. rec's count is 0 unless the file gave it more.
+Loaded load(const char* path, fileStruct& rec, pause_fn pause);
+
+enum class Outcome { stored, not_writable, open_failed, lock_refused, write_failed };
+struct Hooks {
+    pause_fn pause;
+    void (*no_locking)();  // the system has no region locks: told, and the change goes on
+};
+// Under the lock: re-reads the wall into rec, lets edit change it (false: nothing to write,
+// and rec holds the wall as read), and writes it. On failure rec holds the wall as read and
+// err the system's reason; the file is unchanged.
+Outcome change(const char* path, fileStruct& rec, const Hooks& hooks,
+               const std::function<bool(fileStruct&)>& edit, int& err);
+
+}  // namespace wallfile
