@@ -44,20 +44,29 @@ bool consistent(const fileStruct& rec) {
     return true;
 }
 
+// The nodes' tests start from a full wall of "seed1" to "seed<limit>".
+class NodesTest : public StoreTest {
+protected:
+    Wall full_wall(std::size_t limit) const {
+        fileStruct seed{};
+        seed.numOfRecs = static_cast<std::int16_t>(limit);
+        Wall wall;
+        for (int k = 1; k <= static_cast<int>(limit); ++k) {
+            put_message(seed, k, "seed" + std::to_string(k), 7);
+            wall.push_back("seed" + std::to_string(k));
+        }
+        write_wall(seed);
+        return wall;
+    }
+};
+
 }  // namespace
 
-TEST_F(StoreTest, SixteenNodesSavingAtOnceLoseNoPost) {
+TEST_F(NodesTest, SixteenNodesSavingAtOnceLoseNoPost) {
     constexpr int nodes = 16;
     constexpr std::size_t limit = 11;
     maxMsgNum = limit;
-    fileStruct seed{};
-    seed.numOfRecs = limit;
-    Wall wall;
-    for (int k = 1; k <= static_cast<int>(limit); ++k) {
-        put_message(seed, k, "seed" + std::to_string(k), 7);
-        wall.push_back("seed" + std::to_string(k));
-    }
-    write_wall(seed);
+    Wall wall = full_wall(limit);
 
     int go[2], results[2];
     ASSERT_EQ(pipe(go), 0);
@@ -159,19 +168,12 @@ Post post_of(const std::string& from, int round) {
 // After each kill the wall is 8858 bytes, and once the next node has taken the lock it holds
 // every message whole and is the wall of some run of whole saves: the earlier wall followed by
 // each node's posts in order, none missing, none doubled, none mixed.
-TEST_F(StoreTest, SavesKilledAtRandomInstantsLeaveTheRecordBeforeOrAfter) {
+TEST_F(NodesTest, SavesKilledAtRandomInstantsLeaveTheRecordBeforeOrAfter) {
     constexpr int rounds = 300, nodes = 3;
     constexpr std::size_t limit = 11;
     maxMsgNum = limit;
     real_waits();
-    fileStruct seed{};
-    seed.numOfRecs = limit;
-    Wall wall;
-    for (int k = 1; k <= static_cast<int>(limit); ++k) {
-        put_message(seed, k, "seed" + std::to_string(k), 7);
-        wall.push_back("seed" + std::to_string(k));
-    }
-    write_wall(seed);
+    Wall wall = full_wall(limit);
     const unsigned seed_value = std::random_device{}();
     SCOPED_TRACE("random seed " + std::to_string(seed_value));
     std::mt19937 random(seed_value);
