@@ -25,6 +25,9 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr int LINE_PIECE = 256;     // characters taken by one read of the file
 constexpr std::size_t KEYWORD_MAX = 32;
+// The caller's character set, CP437 (the default) or UTF-8: a keyword the kit has beside its
+// table of keywords, which programs may rename.
+constexpr char KW_CALLERCHARSET[] = "CALLERCHARSET";
 
 // Positions in od_cfg_text.
 enum Keyword {
@@ -199,6 +202,16 @@ void apply_keyword(int keyword, char* value) {
     }
 }
 
+// UTF-8 (or UTF8, in any case) makes the caller a UTF-8 one; CP437 and anything else leave the
+// default, so that the command line's UTF8 still counts for one door entry.
+void read_caller_charset(const char* value) {
+    char word[8];
+    config_copy(word, value, sizeof word - 1);
+    upper_in_place(word);
+    if (std::strcmp(word, "UTF-8") == 0 || std::strcmp(word, "UTF8") == 0)
+        od_control.od_caller_charset = CHARSET_UTF8;
+}
+
 // One line (or one 256-character piece of a longer line): keyword and value.
 void handle_line(char* line, void (*hook)(char*, char*)) {
     line[std::strcspn(line, "\n\r;")] = '\0';
@@ -224,6 +237,10 @@ void handle_line(char* line, void (*hook)(char*, char*)) {
             apply_keyword(i, value);
             return;
         }
+    }
+    if (std::strcmp(keyword, KW_CALLERCHARSET) == 0) {
+        read_caller_charset(value);
+        return;
     }
     if (hook != nullptr) hook(keyword, value);
 }

@@ -38,6 +38,12 @@ enum : char {
     DROP_CUSTOM = 9,
 };
 
+// od_caller_charset values: the character set of the caller's terminal.
+enum : char {
+    CHARSET_CP437 = 0,  // the PC character set: every byte goes out as the door sends it
+    CHARSET_UTF8 = 1,   // UTF-8: characters translated at the line, keys translated back
+};
+
 constexpr int OD_CFG_TEXT_COUNT = 47;
 constexpr int OD_CFG_LINES_COUNT = 25;
 constexpr int OD_COLOUR_COUNT = 12;
@@ -135,6 +141,7 @@ struct od_control_t {
     char od_com_no_fifo;
     std::uint8_t od_com_fifo_trigger;
     char od_serial_device[80]; // Linux device of the caller's serial line, if any
+    char od_caller_charset;    // CHARSET_* above: the command line's UTF8 or CallerCharset
 };
 
 extern od_control_t od_control;

@@ -22,6 +22,7 @@
 #include "kit/line.h"
 #include "kit/screen.h"
 #include "kit/signals.h"
+#include "kit/utf8.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ struct KernelState {
     std::uint64_t writes_seen = 0;  // kit::tx_writes() at that look
 };
 KernelState ks;
+kit::Utf8Keys caller_keys;  // a UTF-8 caller's character under way between reads
 kit::exit_hook_t exit_hook = nullptr;
 kit::idle_hook_t idle_hook = nullptr;
 
@@ -119,8 +121,9 @@ std::size_t read_room(std::size_t least) {
     return room;
 }
 
-// The caller's bytes become keys here.
-void take_line_bytes(const unsigned char* buf, std::size_t n) {
+// The caller's bytes become keys here; a UTF-8 caller's characters become the PC set's first.
+void take_line_bytes(unsigned char* buf, std::size_t n) {
+    if (od_control.od_caller_charset == CHARSET_UTF8) n = caller_keys.decode(buf, n, buf);
     for (std::size_t i = 0; i < n; ++i) take_key(buf[i], 0);
 }
 
@@ -378,6 +381,7 @@ void set_idle_hook(idle_hook_t hook) { idle_hook = hook; }
 
 void kernel_start() {
     ks = KernelState{};
+    caller_keys.reset();
     ks.open = true;
     ks.minute_start = ks.last_key = now_ms();
     ks.line_ready = true;  // whatever the line held before the session

@@ -1,6 +1,6 @@
 // The transmit buffer and the line in use: bytes for the caller are gathered and handed to the
 // line in whole buffers (when full, before every wait for input, at the end), never one
-// system call per byte.
+// system call per byte. A caller on a UTF-8 terminal gets them translated on the way in.
 #include <array>
 #include <cstring>
 
@@ -8,6 +8,7 @@
 #include "kit/clock.h"
 #include "kit/kernel_inner.h"
 #include "kit/line.h"
+#include "kit/utf8.h"
 
 namespace {
 constexpr std::size_t tx_max = 65536;
@@ -20,6 +21,7 @@ std::size_t tx_inflight = 0;
 std::uint64_t tx_since = 0;  // when the oldest byte waiting was queued
 std::uint64_t tx_handed = 0;  // buffers handed to the line
 std::unique_ptr<kit::Line> current_line;
+kit::Utf8Out utf8_out;  // the caller's stream so far, for a UTF-8 caller
 
 std::size_t tx_capacity() {
     unsigned size = od_control.od_com_tx_buf;
@@ -34,34 +36,56 @@ struct Writing {
         tx_inflight = 0;
     }
 };
+
+kit::Emulation emulation() {
+    if (od_control.user_avatar) return kit::Emulation::avatar;
+    if (od_control.user_ansi) return kit::Emulation::ansi;
+    return kit::Emulation::ascii;
+}
+
+void queue(const unsigned char* buf, std::size_t n) {
+    while (n > 0) {
+        // During a flush the buffer cannot be emptied; the kernel's few notices still fit.
+        std::size_t cap = tx_writing ? tx_max : tx_capacity();
+        if (tx_used >= cap) {
+            if (tx_writing) return;
+            kit::tx_flush();
+            if (tx_used >= cap) tx_used = 0;
+            continue;
+        }
+        std::size_t k = cap - tx_used < n ? cap - tx_used : n;
+        if (tx_used == 0) tx_since = kit::now_ms();
+        std::memcpy(tx_buf.data() + tx_used, buf, k);
+        tx_used += k;
+        buf += k;
+        n -= k;
+        if (tx_used == cap && !tx_writing) kit::tx_flush();
+    }
+}
 }  // namespace
 
 namespace kit {
 
 void line_install(std::unique_ptr<Line> line) {
     tx_used = 0;
+    utf8_out.reset();
     current_line = std::move(line);
 }
 
 Line* line_current() { return current_line.get(); }
 
 void tx_send(const unsigned char* buf, std::size_t n) {
-    while (n > 0) {
-        // During a flush the buffer cannot be emptied; the kernel's few notices still fit.
-        std::size_t cap = tx_writing ? tx_max : tx_capacity();
-        if (tx_used >= cap) {
-            if (tx_writing) return;
-            tx_flush();
-            if (tx_used >= cap) tx_used = 0;
-            continue;
-        }
-        std::size_t k = cap - tx_used < n ? cap - tx_used : n;
-        if (tx_used == 0) tx_since = now_ms();
-        std::memcpy(tx_buf.data() + tx_used, buf, k);
-        tx_used += k;
-        buf += k;
-        n -= k;
-        if (tx_used == cap && !tx_writing) tx_flush();
+    if (od_control.od_caller_charset != CHARSET_UTF8) {
+        queue(buf, n);
+        return;
+    }
+    std::array<unsigned char, 256> wire;
+    while (n > 0 || utf8_out.pending()) {
+        std::size_t used = 0;
+        const std::size_t k = utf8_out.encode(buf, n, wire.data(), wire.size(), used, emulation());
+        queue(wire.data(), k);
+        buf += used;
+        n -= used;
     }
 }
 

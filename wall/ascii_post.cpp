@@ -56,9 +56,9 @@ void addAscii() {
         od_printf("\n\r");
         od_printf("  ENTER YOUR 2 LINE MESSAGE NOW\n\r\n\r");
         od_printf("  -> ");
-        od_input_str(line1In, LINE_INPUT, 32, 127);
+        od_input_str(line1In, LINE_INPUT, 32, highest_typed(127));
         od_printf("\n\r  -> ");
-        od_input_str(line2In, LINE_INPUT, 32, 127);
+        od_input_str(line2In, LINE_INPUT, 32, highest_typed(127));
 
         od_printf("\n\r");
         od_printf("  How Shall I Identify you?\n\r");

@@ -32,6 +32,10 @@ std::size_t field_length(const char* text, std::size_t size) {
 
 bool may_post() { return od_control.user_security > static_cast<std::uint16_t>(no_post); }
 
+unsigned char highest_typed(unsigned char highest) {
+    return od_control.od_caller_charset == CHARSET_UTF8 ? 255 : highest;
+}
+
 void show_caller_text(const char* text, std::size_t size) {
     // od_printf would read back-quotes and at signs in the text as colour codes.
     std::array<char, LINE_SIZE> out{};

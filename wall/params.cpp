@@ -94,6 +94,8 @@ bool read_command_line(int argc, char* argv[]) {
             argument[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(argument[i])));
         if (std::strcmp(argument, "LOGON") == 0)
             logon = true;
+        else if (std::strcmp(argument, "UTF8") == 0 || std::strcmp(argument, "UTF-8") == 0)
+            od_control.od_caller_charset = CHARSET_UTF8;
         else
             parse_params(argument);
     }

@@ -34,14 +34,15 @@ extern od_window* color_menu;  // the colour window while the line entry shows i
 // Entry and session flow.
 void parse_params(char* param);
 void noparams();
-// main's handling of its words: info_path from the first, the port options and the mode word
-// from the second to the tenth. True when the mode word LOGON was given.
+// main's handling of its words: info_path from the first, the port options, the mode word and
+// the charset word UTF8 from the second to the tenth. True when the mode word LOGON was given.
 bool read_command_line(int argc, char* argv[]);
 // True (with a note on standard output) when the first word does not fit info_path.
 bool drop_path_too_long(int argc, char* argv[]);
 [[noreturn]] void end_program(int mode);
 // Sends the RIP query and takes every character that arrives until the clock's second has
-// moved on by two; an answer holding RIPSCRIP sets user_rip, nothing ever clears it.
+// moved on by two; an answer holding RIPSCRIP sets user_rip, nothing ever clears it. A caller
+// on a UTF-8 terminal is not asked.
 void detect_rip();
 
 // The store.
@@ -84,6 +85,9 @@ void show_caller_text(const char* text, std::size_t size);
 void addAscii();
 // Whether the caller may post: security above NOPOST, both taken as unsigned 16-bit numbers.
 bool may_post();
+// The highest character a message line takes from the caller: highest as always, or 255 for
+// a caller on a UTF-8 terminal, whose é or box character arrives as its PC byte.
+unsigned char highest_typed(unsigned char highest);
 
 // The wall's configuration keywords.
 void progReg(char* keyword, char* options);

@@ -26,6 +26,9 @@ void keep_newest(char (&query)[QUERY_SIZE], std::size_t& length, char c) {
 }  // namespace
 
 void detect_rip() {
+    // No RIP terminal speaks UTF-8, and a modern terminal would show the query's leftovers
+    // or swallow the first keys behind it.
+    if (od_control.od_caller_charset == CHARSET_UTF8) return;
     dostime_t start;
     kit::gettime(&start);
     const int first = start.second;

@@ -94,7 +94,7 @@ TEST_F(ConfigFile, UnknownKeywordsReachTheHookUpperCasedWithTheirTrimmedValue) {
         {std::string("KEY va\0lue\nNEXT 1\n", 18), {{"KEY", "va"}, {"NEXT", "1"}}},
         {"a\rhidden\nb\n", {{"A", ""}, {"B", ""}}},
         // The kit's own keywords, in any case, are not passed on.
-        {"NoFossil\nnode 3\nMAXIMUMDOORTIME 20\n", {}},
+        {"NoFossil\nnode 3\nMAXIMUMDOORTIME 20\nCallerCharset UTF-8\n", {}},
     };
     for (const auto& c : cases) {
         hook_calls.clear();
@@ -141,6 +141,10 @@ TEST_F(ConfigFile, KitKeywordsSetTheirFields) {
         {"FIFOTriggerSize 14", [&] { return c.od_com_fifo_trigger; }, 14},
         {"ChatUserColour bright yellow", [&] { return c.od_chat_colour2; }, 0x0E},
         {"PopupMenuTitleColour red white", [&] { return c.od_menu_title_col; }, 0x74},
+        {"CallerCharset UTF-8", [&] { return c.od_caller_charset; }, CHARSET_UTF8},
+        {"callercharset utf8", [&] { return c.od_caller_charset; }, CHARSET_UTF8},
+        {"CallerCharset CP437", [&] { return c.od_caller_charset; }, CHARSET_CP437},
+        {"CallerCharset UTF-16", [&] { return c.od_caller_charset; }, CHARSET_CP437},
     };
     for (const auto& fc : cases) {
         DoorTest::TearDown();
@@ -148,6 +152,12 @@ TEST_F(ConfigFile, KitKeywordsSetTheirFields) {
         run(fc.line + "\n");
         EXPECT_EQ(fc.actual(), fc.expected) << fc.line;
     }
+}
+
+TEST_F(ConfigFile, TheCommandLinesUtf8OutlivesCp437InTheFile) {
+    od_control.od_caller_charset = CHARSET_UTF8;  // as the word UTF8 leaves it
+    run("CallerCharset CP437\n");
+    EXPECT_EQ(od_control.od_caller_charset, CHARSET_UTF8);
 }
 
 TEST_F(ConfigFile, EachColourKeywordSetsItsOwnField) {

@@ -98,6 +98,28 @@ TEST_F(CommandLine, LogonAtWordElevenOrAsPartOfAWordIsNoMode) {
     EXPECT_FALSE(run({"DOOR.SYS", "XLOGON"}));
 }
 
+TEST_F(CommandLine, Utf8InAnyCaseAndPositionTwoToTenIsTheCharset) {
+    for (const char* spelling : {"UTF8", "utf8", "Utf8", "UTF-8", "utf-8"}) {
+        for (int position = 2; position <= 10; ++position) {
+            std::vector<std::string> words{"DOOR.SYS"};
+            while (static_cast<int>(words.size()) + 1 < position) words.push_back("NOFOSSIL");
+            words.push_back(spelling);
+            words.push_back("LOGON");
+            EXPECT_EQ(run(words), position < 10) << spelling << " at word " << position;
+            EXPECT_EQ(od_control.od_caller_charset, CHARSET_UTF8) << spelling << " at word " << position;
+        }
+    }
+    for (const char* other : {"UTF8X", "UTF", "UTF16", "CP437"}) {
+        run({"DOOR.SYS", other});
+        EXPECT_EQ(od_control.od_caller_charset, CHARSET_CP437) << other;
+    }
+    std::vector<std::string> words{"DOOR.SYS"};
+    for (int i = 2; i <= 10; ++i) words.push_back("NOFOSSIL");
+    words.push_back("UTF8");
+    run(words);
+    EXPECT_EQ(od_control.od_caller_charset, CHARSET_CP437) << "word eleven";
+}
+
 TEST_F(CommandLine, ApostrophesStandForBackslashes) {
     run({"D:'DOORS'NODE1"});
     EXPECT_STREQ(od_control.info_path, "D:\\DOORS\\NODE1");
