@@ -63,6 +63,19 @@ TEST(HarnessScreen, BoxCharactersLandOnTheirCells) {
     EXPECT_EQ(s.cursor_col(), 8);
 }
 
+TEST(HarnessScreen, ABbsTerminalClearsOnFormFeedAndDrawsThePcPictures) {
+    VtScreen bbs;
+    bbs.feed("old text\r\nmore\x0C\x01\x10\x7F\x16\x1A\r\n\tx");
+    EXPECT_EQ(bbs.row_text(1), "☺►⌂▬→");
+    EXPECT_EQ(bbs.row_text(2), "        x");
+    EXPECT_EQ(bbs.row_text(3), "");
+    // A modern terminal takes UTF-8 as it comes, and a form feed for a line feed.
+    VtScreen modern(25, 80, harness::Terminal::utf8);
+    modern.feed("\xE2\x95\x94\xC3\xA9\x0C");
+    EXPECT_EQ(modern.row_text(1), "╔é");
+    EXPECT_EQ(modern.cursor_row(), 2);
+}
+
 namespace {
 DoorOptions shell(LineKind line, const std::string& script) {
     DoorOptions o;

@@ -38,6 +38,12 @@ constexpr std::array<char16_t, 128> high_glyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The bytes below 32 a BBS terminal acts on; it draws the others as the PC's pictures.
+bool bbs_control(unsigned char c) {
+    return c == 0x00 || c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0C ||
+           c == 0x0D || c == 0x1B;
+}
+
 // ANSI colour digit -> PC colour number (the table is its own inverse).
 constexpr std::array<int, 8> ansi_to_pc = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -97,7 +103,8 @@ std::string cp437_text(std::string_view cp437) {
     return out;
 }
 
-VtScreen::VtScreen(int rows, int cols) : rows_(rows), cols_(cols) {
+VtScreen::VtScreen(int rows, int cols, Terminal terminal)
+    : rows_(rows), cols_(cols), terminal_(terminal) {
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(
@@ -117,6 +124,11 @@ void VtScreen::reset() {
 void VtScreen::feed(std::string_view bytes) { convert_and_write(bytes); }
 
 void VtScreen::convert_and_write(std::string_view bytes) {
+    if (terminal_ == Terminal::utf8) {
+        vterm_input_write(vt_, bytes.data(), bytes.size());
+        vterm_screen_flush_damage(screen_);
+        return;
+    }
     std::string out;
     out.reserve(bytes.size() * 2);
     for (char ch : bytes) {
@@ -124,7 +136,11 @@ void VtScreen::convert_and_write(std::string_view bytes) {
         switch (esc_state_) {
         case ground:
             if (c == 0x1B) esc_state_ = escape;
-            if (c >= 0x80) {
+            if (c == 0x0C) {
+                out += "\x1b[2J\x1b[H";  // what a BBS terminal does on a form feed
+                continue;
+            }
+            if (c >= 0x7F || (c < 0x20 && !bbs_control(c))) {
                 out += utf8(cp437_to_unicode(c));
                 continue;
             }

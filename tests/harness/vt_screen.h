@@ -1,6 +1,8 @@
 // The caller's screen for end-to-end tests: an independent terminal emulator (libvterm, 80 x 25)
-// fed the CP437 bytes the door sent, read back as text and as PC cells (character, attribute).
-// For ANSI and ASCII callers; AVATAR codes are not understood here.
+// fed the bytes the door sent, read back as text and as PC cells (character, attribute). As a
+// BBS terminal it takes CP437 (a form feed clears, the PC pictures below 32 are characters); as
+// a modern terminal it takes UTF-8 as libvterm does. For ANSI and ASCII callers; AVATAR codes
+// are not understood here.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +30,20 @@ struct VtCell {
     int attr = 7;              // the PC attribute byte: fg | bg << 4 | blink << 7
 };
 
+// The terminal the caller uses.
+enum class Terminal { bbs, utf8 };
+
 class VtScreen {
 public:
-    explicit VtScreen(int rows = 25, int cols = 80);
+    explicit VtScreen(int rows = 25, int cols = 80, Terminal terminal = Terminal::bbs);
     ~VtScreen();
     VtScreen(const VtScreen&) = delete;
     VtScreen& operator=(const VtScreen&) = delete;
 
-    // Feeds bytes as the caller's terminal receives them: CP437 text with ANSI codes. Printable
-    // bytes >= 0x80 become their glyphs; escape sequences pass untouched, also across calls.
+    // Feeds bytes as the caller's terminal receives them: CP437 text with ANSI codes for a BBS
+    // terminal, whose glyphs are drawn for the bytes >= 0x80 and the PC pictures below 32, and
+    // which clears and homes on a form feed; escape sequences pass untouched, also across
+    // calls. A UTF-8 terminal takes the bytes as they are.
     void feed(std::string_view bytes);
     void reset();  // a blank screen, attribute 7, cursor home
 
@@ -61,6 +68,7 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     int rows_, cols_;
+    Terminal terminal_;
     int esc_state_ = 0;
     std::string replies_;
 };

@@ -1,0 +1,237 @@
+// Callers on UTF-8 terminals through the built door, on a telnet socket as they call today: the
+// screens a UTF-8 terminal draws are, cell for cell and colour for colour, the ones a BBS
+// terminal draws for the CP437 bytes of the same session; typed letters and box characters are
+// stored as their PC bytes and reach a CP437 caller so; and without the setting a caller
+// receives, byte for byte, a session recorded before UTF-8 callers existed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/wall_caller.h"
+#include "tests/harness/door_process.h"
+#include "tests/harness/vt_screen.h"
+
+namespace {
+
+using harness::Terminal;
+using harness::VtScreen;
+using wall_e2e::Message;
+
+const std::string BBS = std::string(EXAMPLES_DIR) + "/bbs";
+
+// Messages with the PC set's letters and frame characters in them, as earlier callers left them.
+std::vector<Message> wall_messages() {
+    return {
+        {"J\x81rgen", "|12|Caf\x82 au lait \xC9\xCD\xBB", "|3|\xB3 box \xB3 and \xDB\xB2\xB1\xB0", 7},
+        {"Ad\x8Ble", "Se\xA4or \xA8qu\x82 tal?", "Price: \x9C" "5, \xF8" "C: 20\xF8", 12},
+        {"Quillfeather", "plain words", "and more of them", 3},
+        {"Ren\x82", "fourth message", "past the first pause", 14},
+    };
+}
+
+bool valid_utf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
+                                                                  : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// One BBS node: the example directory, a wall, and a door for one caller on a telnet socket.
+class Node {
+public:
+    explicit Node(const std::string& wall) {
+        EXPECT_TRUE(dir.copy_from(BBS));
+        EXPECT_TRUE(dir.write("QUIPWALL.DAT", wall));
+    }
+    // On a socket the drop file is DOOR32.SYS, else DOOR.SYS; program empty for the built door->
+    void start(const std::vector<std::string>& words, const harness::Caller& caller = {},
+               harness::LineKind line = harness::LineKind::socket, const char* program = "") {
+        harness::DoorOptions o;
+        const bool socket = line == harness::LineKind::socket;
+        const std::string drop = socket ? "DOOR32.SYS" : "DOOR.SYS";
+        ASSERT_TRUE(dir.write(drop, socket ? harness::door32_sys(caller, o.socket_fd)
+                                           : harness::door_sys(caller)));
+        o.workdir = dir.path();
+        o.line = line;
+        o.program = program;
+        o.args = {dir.file(drop)};
+        o.args.insert(o.args.end(), words.begin(), words.end());
+        door.emplace();
+        seen = 0;
+        ASSERT_TRUE(door->start(o)) << door->error();
+    }
+    // Sends keys and waits until `until` has arrived behind the last text waited for, and
+    // for quiet.
+    void step(const std::string& keys, const std::string& until) {
+        if (!keys.empty()) {
+            ASSERT_TRUE(door->send(keys));
+        }
+        ASSERT_TRUE(door->wait_for(until, 8000, seen))
+            << "waiting for " << until << "\nreceived: " << door->output().substr(seen);
+        seen = door->log().find(until, seen) + until.size();
+        door->settle(250, 3000);
+    }
+    std::string record() {
+        std::string r;
+        EXPECT_TRUE(dir.read("QUIPWALL.DAT", r));
+        return r;
+    }
+
+    harness::TempDir dir;
+    std::optional<harness::DoorProcess> door;  // the caller of the last start
+    std::size_t seen = 0;
+};
+
+// The caller's screens, in the order of one session: keys, then the text that ends the screen.
+struct Screen {
+    const char* name;
+    std::string keys;
+    std::string until;
+};
+
+const Screen session_screens[] = {
+    {"menu", "", "Choose Your Destiny"},
+    {"banner", "V", "Press A Key"},
+    {"wall page", " ", "SmAsH A Key..."},
+    {"wall end", " ", "DO YOU WANT TO ADD? [Y/N] "},
+    {"posting", "Y", "  -> "},
+    {"first line typed", "Hello from a modern terminal\r", "  -> "},
+    {"signature", "and a second line\r", "Your Choice: "},
+    {"preview", "2", "[Y/N/A] "},
+    {"posted", "Y", "SmAcK A KeY"},
+    {"menu again", " ", "Choose Your Destiny"},
+};
+
+// Cell by cell: character and PC attribute; a few differences are listed.
+void expect_same_cells(const VtScreen& bbs, const VtScreen& modern) {
+    int differences = 0;
+    for (int row = 1; row <= bbs.rows(); ++row)
+        for (int col = 1; col <= bbs.cols(); ++col) {
+            const harness::VtCell a = bbs.cell(row, col), b = modern.cell(row, col);
+            if (a.ch == b.ch && a.attr == b.attr) continue;
+            if (++differences <= 5)
+                ADD_FAILURE() << "row " << row << " column " << col << ": BBS terminal "
+                              << harness::utf8(a.ch) << " attribute " << a.attr
+                              << ", UTF-8 terminal " << harness::utf8(b.ch) << " attribute "
+                              << b.attr;
+        }
+    EXPECT_EQ(differences, 0) << "BBS terminal:\n" << bbs.text() << "\nUTF-8 terminal:\n"
+                              << modern.text();
+}
+
+TEST(Utf8Caller, AnsiScreensAreTheBbsTerminalsCellForCell) {
+    const std::string wall = wall_e2e::wall_record(wall_messages());
+    Node cp437(wall), utf8(wall);
+    cp437.start({});
+    utf8.start({"utf8"});
+    bool saw_frame = false;
+    for (const Screen& s : session_screens) {
+        SCOPED_TRACE(s.name);
+        cp437.step(s.keys, s.until);
+        utf8.step(s.keys, s.until);
+        VtScreen bbs(25, 80, Terminal::bbs), modern(25, 80, Terminal::utf8);
+        bbs.feed(cp437.door->output());
+        modern.feed(utf8.door->output());
+        expect_same_cells(bbs, modern);
+        saw_frame = saw_frame || modern.contains("═══ Φ ═══");
+    }
+    EXPECT_TRUE(saw_frame) << "the comparison saw the wall's separator";
+    ASSERT_TRUE(utf8.door->send("Q"));
+    ASSERT_TRUE(cp437.door->send("Q"));
+    EXPECT_EQ(utf8.door->wait_exit(), 10);
+    EXPECT_EQ(cp437.door->wait_exit(), 10);
+    EXPECT_TRUE(valid_utf8(utf8.door->log())) << "every byte to the UTF-8 caller is UTF-8";
+    EXPECT_EQ(utf8.door->log().find("\x1b[0!"), std::string::npos) << "no RIP query";
+    EXPECT_NE(cp437.door->log().find("\x1b[0!"), std::string::npos);
+}
+
+TEST(Utf8Caller, TypedPcCharactersAreStoredAsTheirBytesAndOthersLeaveNothing) {
+    Node node(wall_e2e::wall_record({}));
+    harness::Caller plain;
+    plain.ansi = false;
+    node.start({"UTF8"}, plain);
+    node.step("", "Your choice: ");
+    node.step("A", "  -> ");
+    node.step("Café über ╔═╗\r", "  -> ");
+    // Outside the PC set: the euro sign and an emoji; then a frame character cut short by d.
+    node.step("a€b😀c\xE2\x95" "d\r", "Your Choice: ");
+    {
+        VtScreen modern(25, 80, Terminal::utf8);
+        modern.feed(node.door->output());
+        EXPECT_TRUE(modern.contains("  -> Café über ╔═╗")) << modern.text();
+        EXPECT_TRUE(modern.contains("  -> abcd")) << modern.text();
+    }
+    node.step("1", "[Y/N/A] ");
+    node.step("Y", "SmAcK A KeY");
+    node.step(" ", "Your choice: ");
+    ASSERT_TRUE(node.door->send("Q"));
+    EXPECT_EQ(node.door->wait_exit(), 10);
+    const std::string record = node.record();
+    EXPECT_EQ(wall_e2e::read16(record, 0), 1);
+    EXPECT_EQ(wall_e2e::text_at(record, wall_e2e::line1_at(1)), "Caf\x82 \x81" "ber \xC9\xCD\xBB");
+    EXPECT_EQ(wall_e2e::text_at(record, wall_e2e::line2_at(1)), "abcd");
+
+    // The next caller's BBS terminal shows the PC bytes.
+    node.start({}, plain, harness::LineKind::pipes);
+    node.step("", "Your choice: ");
+    node.step("V", "Press A Key");
+    node.step(" ", "DO YOU WANT TO ADD?");
+    EXPECT_NE(node.door->log().find("     Caf\x82 \x81" "ber \xC9\xCD\xBB\n\r     abcd\n\r"),
+              std::string::npos);
+    ASSERT_TRUE(node.door->send("NQ"));
+    EXPECT_EQ(node.door->wait_exit(), 10);
+}
+
+// A plain caller's whole session, on the example directory with the PC set's letters and frames
+// on the wall and typed at the prompts (as CP437 and as UTF-8), recorded from the door as it was
+// before callers on UTF-8 terminals. To record it anew from another door:
+//   QW_RECORD=<file> QW_DOOR=<quipwall binary> e2e_tests --gtest_filter='*Recorded*'
+TEST(Utf8Caller, WithoutTheSettingASessionIsTheRecordedOneByteForByte) {
+    const std::string recording = std::string(TEST_DATA_DIR) + "/sessions/ascii_cp437.log";
+    const char* record_to = std::getenv("QW_RECORD");
+    const char* program = std::getenv("QW_DOOR");
+    Node node(wall_e2e::wall_record(wall_messages()));
+    harness::Caller plain;
+    plain.ansi = false;
+    node.start({}, plain, harness::LineKind::pipes, program != nullptr ? program : "");
+    const Screen steps[] = {
+        {"menu", "", "Your choice: "},
+        {"banner", "V", "Press A Key"},
+        {"wall page", " ", "SmAsH A Key..."},
+        {"wall end", " ", "DO YOU WANT TO ADD? [Y/N] "},
+        {"menu again", "N", "Your choice: "},
+        {"posting", "A", "  -> "},
+        {"first line", "Caf\x82 \xC9\xCD\xBB typed in CP437\r", "  -> "},
+        {"second line", "Caf\xC3\xA9 \xE2\x95\x94 typed in UTF-8\r", "Your Choice: "},
+        {"preview", "3", "[Y/N/A] "},
+        {"posted", "Y", "SmAcK A KeY"},
+        {"menu at the end", " ", "Your choice: "},
+    };
+    for (const Screen& s : steps) {
+        SCOPED_TRACE(s.name);
+        node.step(s.keys, s.until);
+    }
+    ASSERT_TRUE(node.door->send("G"));
+    EXPECT_EQ(node.door->wait_exit(), 11);
+    if (record_to != nullptr) {
+        std::ofstream(record_to, std::ios::binary) << node.door->log();
+        GTEST_SKIP() << "recorded into " << record_to;
+    }
+    std::ifstream file(recording, std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_FALSE(expected.empty()) << recording;
+    EXPECT_EQ(node.door->log(), expected);
+}
+
+}  // namespace
