@@ -172,6 +172,12 @@ extern char colour_check_char;
 extern const char* colour_end_pos;
 
 // --- keyboard input (door/keyboard.cpp) ---
+// A caller's key sequence (ESC [ A for Up, ESC [ 1 ; 3 A for Alt-Up, ...) that arrives together
+// is one extended key, read as two results like a local one: 0, then the PC scan code
+// (Up 72, Down 80, Left 75, Right 77, Home 71, End 79, Insert 82, Delete 83, Page Up 73,
+// Page Down 81, F1-F10 59-68, F11 133, F12 134, Shift-Tab 15, the keypad's 5 76; with Shift,
+// Ctrl or Alt the PC's codes for those). A sequence of no known key gives 0 and 255; a lone
+// ESC is 27.
 int od_get_key(int wait);
 void od_clear_keybuffer();
 char od_get_answer(const char* allowed);

@@ -1,5 +1,6 @@
 // Keyboard input: single keys, one key out of a set, a line with echo and the short numeric
-// edit field, all read from the one key buffer while the kernel runs in every wait.
+// edit field, all read from the one key buffer while the kernel runs in every wait. A key
+// sequence from the caller's terminal (cursor and function keys) is read as one extended key.
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -8,15 +9,21 @@
 #include "kit/clock.h"
 #include "kit/kernel.h"
 #include "kit/keybuf.h"
+#include "kit/keyseq.h"
 #include "kit/line.h"
 #include "kit/session.h"
 
 namespace {
 
+using kit::KeySequence;
+
 // The longest a wait sleeps before the kernel runs again.
 constexpr int idle_wait_ms = 1000;
-// How long ESC waits for the rest of a cursor-key sequence: two ticks of the 18.2 Hz clock.
+// How long ESC waits for the rest of a key sequence: two ticks of the 18.2 Hz clock.
 constexpr unsigned long escape_wait_ticks = 2;
+// Once ESC [ or ESC O has come, how long each further byte of the sequence may take: a
+// sequence that a slow line delivers in pieces is still one key, never letters.
+constexpr unsigned long sequence_wait_ticks = 9;
 constexpr int escape_poll_ms = 10;
 
 constexpr char backstr[] = "\b \b";
@@ -39,8 +46,68 @@ constexpr int SCAN_INSERT = 82;
 constexpr int SCAN_DELETE = 83;
 constexpr int NO_KEY = -1;
 
+// The second result of an extended key that od_get_key made of a caller's key sequence.
+int pending_scan = 0;
+
 void start_kit() {
     if (!kit::initialized()) od_init();
+}
+
+// Waits, letting the kernel run, until the ring holds the key `offset` places on or `ticks`
+// clock ticks have passed; false when it did not come in time.
+bool key_arrives(std::size_t offset, unsigned long ticks) {
+    unsigned char ch = 0;
+    char source = 0;
+    const unsigned long start = kit::clock_ticks();
+    for (;;) {
+        od_kernel();
+        if (key_peek(offset, ch, source)) return true;
+        const unsigned long now = kit::clock_ticks();
+        if (now >= start + ticks || now < start) return false;
+        kit::idle_wait(escape_poll_ms);
+    }
+}
+
+// The caller's byte `offset` places on in the ring, once it has come within `ticks`; false
+// when nothing comes in time or a local key comes first.
+bool caller_byte(std::size_t offset, unsigned long ticks, unsigned char& byte) {
+    char source = 0;
+    return key_arrives(offset, ticks) && key_peek(offset, byte, source) && source == 0;
+}
+
+// The caller's ESC, next in the ring, with what follows it: KEY_ESC when the next byte does
+// not come with it (or begins no sequence, and stays the next key), EXTENDED + the scan code
+// for a whole key sequence, NO_KEY for one cut short, which is dropped whole.
+int read_caller_escape() {
+    KeySequence seq;
+    unsigned char byte = 0;
+    if (!caller_byte(1, escape_wait_ticks, byte) || seq.feed(byte) == KeySequence::Step::alone) {
+        get_char();
+        return KEY_ESC;
+    }
+    get_char();  // ESC and the [ or O that began the sequence
+    get_char();
+    for (;;) {
+        if (!caller_byte(0, sequence_wait_ticks, byte)) return NO_KEY;
+        switch (seq.feed(byte)) {
+        case KeySequence::Step::more: get_char(); break;
+        case KeySequence::Step::key: get_char(); return EXTENDED + seq.scan();
+        case KeySequence::Step::alone:  // only before the sequence began
+        case KeySequence::Step::broken: return NO_KEY;  // that byte is the next key
+        }
+    }
+}
+
+// The next key of the ring as od_get_key gives it; NO_KEY for a broken key sequence.
+int take_key() {
+    unsigned char ch = 0;
+    char source = 0;
+    key_peek(0, ch, source);
+    if (source != 0 || ch != KEY_ESC) return get_char();
+    const int key = read_caller_escape();
+    if (key < EXTENDED) return key;
+    pending_scan = key - EXTENDED;
+    return 0;
 }
 
 // The next key; an extended key comes back as EXTENDED + its scan code, so that its scan code
@@ -53,24 +120,14 @@ int next_key() {
 
 int fold(int c) { return std::tolower(static_cast<unsigned char>(c)); }
 
-// After an ESC: true when another key arrives before two ticks have passed.
-bool key_follows_escape() {
-    const unsigned long start = kit::clock_ticks();
-    for (;;) {
-        od_kernel();
-        if (key_waiting()) return true;
-        const unsigned long now = kit::clock_ticks();
-        if (now >= start + escape_wait_ticks || now < start) return false;
-        kit::idle_wait(escape_poll_ms);
-    }
-}
-
 // One key for the edit field, with ESC [ A..D read as the cursor keys; NO_KEY for an ESC
-// that is to be ignored.
+// that is to be ignored. A caller's sequences come whole from od_get_key, which has already
+// waited after the caller's ESC; a local ESC is waited for here.
 int read_edit_key() {
     int key = next_key();
     while (key == KEY_ESC) {
-        if (!key_follows_escape()) return NO_KEY;
+        const unsigned long wait = od_control.od_last_input == 0 ? 0 : escape_wait_ticks;
+        if (!key_arrives(0, wait)) return NO_KEY;
         key = next_key();
         if (key != '[') continue;  // any other key counts as typed alone
         switch (next_key()) {
@@ -237,7 +294,17 @@ int od_get_key(int wait) {
     start_kit();
     for (;;) {
         od_kernel();
-        if (key_waiting()) return get_char();
+        if (pending_scan != 0) {
+            const int scan = pending_scan;
+            pending_scan = 0;
+            od_control.od_last_input = 0;
+            return scan;
+        }
+        if (key_waiting()) {
+            const int key = take_key();
+            if (key != NO_KEY) return key;
+            continue;
+        }
         if (!wait) return 0;
         kit::idle_wait(idle_wait_ms);
     }
@@ -246,6 +313,7 @@ int od_get_key(int wait) {
 void od_clear_keybuffer() {
     start_kit();
     key_buffer_clear();
+    pending_scan = 0;
     kit::Line* line = kit::line_current();
     if (od_control.baud != 0 && line != nullptr) line->purge_input();
     od_kernel();
@@ -279,11 +347,13 @@ void od_input_str(char* buffer, int max_len, unsigned char min_char, unsigned ch
             od_disp_str("\n\r");
             return;
         }
-        if (key == KEY_BACKSPACE && count > 0) {
+        // Many terminals send DEL for their Backspace key: here it is one, never a character.
+        if ((key == KEY_BACKSPACE || key == KEY_DEL) && count > 0) {
             od_disp_str(backstr);
             --count;
             continue;
         }
+        if (key == KEY_DEL) continue;
         if (key >= EXTENDED || key < min_char || key > max_char || count >= max_len) continue;
         od_putch(key);
         buffer[count++] = static_cast<char>(key);

@@ -141,7 +141,7 @@ bool go_on_after_keys() {
     const char key = kit::last_control_key();
     if (key == 'p' && od_control.od_list_pause) {
         od_clear_keybuffer();
-        od_get_key(TRUE);
+        if (od_get_key(TRUE) == 0) od_get_key(TRUE);  // an extended key is taken whole
     } else if (key == 's' && od_control.od_list_stop) {
         // Text already queued for the caller is dropped; the stop key stays in the buffer.
         if (od_control.baud != 0) kit::tx_purge();

@@ -20,6 +20,11 @@ std::uint16_t buffer_size() {
                ? static_cast<std::uint16_t>(od_control.od_in_buf_size)
                : ring_size;
 }
+
+std::uint16_t keys_used() {
+    const std::uint16_t size = buffer_size();
+    return static_cast<std::uint16_t>((b_head + size - b_tail) % size);
+}
 }  // namespace
 
 void add_to_buffer(unsigned char ch, char source) {
@@ -40,12 +45,16 @@ int get_char() {
 
 bool key_waiting() { return b_head != b_tail; }
 
+bool key_peek(std::size_t offset, unsigned char& ch, char& source) {
+    if (offset >= keys_used()) return false;
+    const std::size_t at = (b_tail + offset) % buffer_size();
+    ch = input_buffer[at];
+    source = input_remote[at];
+    return true;
+}
+
 std::size_t key_buffer_capacity() { return static_cast<std::size_t>(buffer_size() - 1); }
 
-std::size_t key_room() {
-    const std::uint16_t size = buffer_size();
-    const std::uint16_t used = static_cast<std::uint16_t>((b_head + size - b_tail) % size);
-    return static_cast<std::size_t>(size - 1 - used);
-}
+std::size_t key_room() { return static_cast<std::size_t>(buffer_size() - 1 - keys_used()); }
 
 void key_buffer_clear() { b_head = b_tail = 0; }

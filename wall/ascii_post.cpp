@@ -48,7 +48,7 @@ void addAscii() {
         od_printf("\n\r\n\r\n\r");
         if (!may_post()) {
             od_printf("I'm sorry, your security level does not allow posting!\n\r\n\r");
-            od_get_key(TRUE);
+            any_key();
             return;
         }
 
@@ -89,5 +89,5 @@ void addAscii() {
     od_printf("        Your Message Has Been Posted\n\r");
     od_printf("=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=\n\r");
     od_printf("               SmAcK A KeY");
-    od_get_key(TRUE);
+    any_key();
 }

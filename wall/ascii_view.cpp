@@ -83,7 +83,7 @@ void userAscii() {
     od_printf("      Orbel Works\n\r");
     od_printf("=-=-=-=-=-=-=-=-=-=-=-=-=\n\r");
     od_printf("Press A Key\n\r");
-    od_get_key(TRUE);
+    any_key();
 
     const int count = fileptr->numOfRecs < LAST_SLOT ? fileptr->numOfRecs : LAST_SLOT;
     for (recNum = 1; recNum <= count; ++recNum) {
@@ -101,7 +101,7 @@ void userAscii() {
         od_printf("\n\r\n\r");
         if (recNum == 3 || recNum == 6 || recNum == 9) {
             od_printf("\n\r\n\r                               SmAsH A Key...\n\r\n\r");
-            od_get_key(TRUE);
+            any_key();
         }
     }
 

@@ -61,7 +61,7 @@ void show_lock_failed() {
 // No region locking on this system: the caller is told, and the save goes on.
 void no_locking() {
     show_lock_failed();
-    od_get_key(TRUE);
+    any_key();
 }
 
 // The door's waits on the wall let the kernel run: a caller who hangs up, or a signal, ends
@@ -120,6 +120,6 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
     else
         od_printf("\n\r");
     od_printf("%s", NOT_STORED);
-    od_get_key(TRUE);
+    any_key();
     return false;
 }

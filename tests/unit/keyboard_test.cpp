@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "door/doorkit.h"
 #include "kit/clock.h"
@@ -11,6 +12,7 @@
 #include "kit/screen.h"
 #include "tests/support/fake_line.h"
 #include "tests/unit/output_cells.h"
+#include "wall/quipwall.h"
 
 namespace {
 
@@ -122,7 +124,11 @@ TEST_F(KeyboardTest, InputLine) {
     };
     const Case cases[] = {
         {"Hello\r", "Hello", "Hello\n\r"},
-        {"a\x01\x1b\x09 b\x7f\r", "a b\x7f", "a b\x7f\n\r"},  // DEL is a character here
+        {"a\x01\x1b\x09 b\r", "a b", "a b\n\r"},
+        // DEL is a terminal's Backspace key, at the start too (nothing to erase).
+        {"\x7f" "abc\x7f\x7f" "d\r", "ad", "abc\b \b\b \bd\n\r"},
+        // Cursor, editing and function keys are ignored whole.
+        {"ab\x1b[D\x1b[C\x1b[H\x1b[F\x1b[3~\x1b[2~\x1bOP\x1b[11~\x1b[1;3A" "c\r", "abc", "abc\n\r"},
         {std::string(71, 'x') + "y\r", std::string(70, 'x'), std::string(70, 'x') + "\n\r"},
         {"\bab\b\bc\r", "c", "ab\b \b\b \bc\n\r"},
         {"\r", "", "\n\r"},
@@ -183,6 +189,11 @@ TEST_F(KeyboardTest, EditFieldKeys) {
         {"unknown sequence ignored", "1\x1b[Z" "2\r", "12"},
         {"escape then another key", "1\x1b" "2\r", "12"},
         {"escape twice, then a cursor key", "1\x13\x1b\x1b[C" "2\r", "12"},
+        {"caller's home", "1\x1b[H" "2\r", "21"},
+        {"caller's end", "1\x1b[H\x1bOF" "2\r", "12"},
+        {"caller's delete", "12\x1b[H\x1b[3~\r", "2"},
+        {"caller's insert", "12\x1b[H\x1b[2~" "9\r", "92"},
+        {"ctrl-left and F1 are no edit keys", "1\x1b[1;5D\x1bOP" "2\r", "12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +287,134 @@ TEST_F(KeyboardTest, EditFieldStartsEmptyAndRefusesBadArguments) {
     type("\r");
     EXPECT_EQ(edit_colour(code), 2);
     EXPECT_STREQ(code, "");
+}
+
+// What od_get_key gives for the caller's bytes, read until `count` results are in.
+std::vector<int> keys_read(std::size_t count) {
+    std::vector<int> got;
+    while (got.size() < count) got.push_back(od_get_key(TRUE));
+    return got;
+}
+
+struct KeyCase {
+    const char* name;
+    std::string bytes;
+    std::vector<int> keys;
+};
+
+const KeyCase kKeyCases[] = {
+    {"up", "\x1b[A", {0, 72}},
+    {"application-mode left", "\x1bOD", {0, 75}},
+    {"home and end", "\x1b[1~\x1b[F", {0, 71, 0, 79}},
+    {"delete and insert", "\x1b[3~\x1b[2~", {0, 83, 0, 82}},
+    {"F1 and F12", "\x1bOP\x1b[24~", {0, 59, 0, 134}},
+    {"alt-up", "\x1b[1;3A", {0, 152}},
+    {"ctrl-right", "\x1b[1;5C", {0, 116}},
+    {"a sequence of no known key", "\x1b[200~", {0, 255}},
+    {"between letters", "a\x1b[Db", {'a', 0, 75, 'b'}},
+    {"ESC and a letter are two keys", "\x1bx", {27, 'x'}},
+    {"ESC twice, then up", "\x1b\x1b[A", {27, 0, 72}},
+    {"cut short by Enter: dropped, the Enter kept", "\x1b[1\r", {'\r'}},
+};
+
+TEST_F(KeyboardTest, CallerKeySequencesAreOneKey) {
+    for (const KeyCase& c : kKeyCases) {
+        SCOPED_TRACE(c.name);
+        type(c.bytes);
+        EXPECT_EQ(keys_read(c.keys.size()), c.keys);
+        EXPECT_EQ(od_get_key(FALSE), 0);
+        EXPECT_EQ(od_control.od_last_input, 0);
+    }
+}
+
+TEST_F(KeyboardTest, CallerKeySequencesSplitAtEveryByte) {
+    // The rest of the bytes arrives while the first part waits: within the window, as one
+    // read of a slow line or a split network packet would bring it.
+    static FakeLine* fed;
+    static std::string rest;
+    fed = line;
+    kit::set_idle_hook([](int ms) {
+        test_clock::advance(ms > 0 ? ms : 1);
+        fed->incoming += rest;
+        rest.clear();
+    });
+    for (const KeyCase& c : kKeyCases) {
+        for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+            SCOPED_TRACE(std::string(c.name) + " split at " + std::to_string(split));
+            type(c.bytes.substr(0, split));
+            rest = c.bytes.substr(split);
+            EXPECT_EQ(keys_read(c.keys.size()), c.keys);
+            EXPECT_EQ(od_get_key(FALSE), 0);
+        }
+    }
+}
+
+TEST_F(KeyboardTest, KeySequenceTiming) {
+    // Each case: the first bytes, then after `ticks` clock ticks the rest.
+    struct Case {
+        const char* name;
+        std::string first;
+        unsigned long ticks;
+        std::string rest;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {"ESC alone, then [A typed later: letters", "\x1b", 3, "[A", {27, '[', 'A'}},
+        {"a slow sequence past its start is still one key", "\x1b[1;", 6, "3A", {0, 152}},
+        {"a sequence that stops is dropped whole", "\x1b[1", 12, "x", {'x'}},
+    };
+    static FakeLine* fed;
+    static const Case* now;
+    static unsigned long start;
+    fed = line;
+    kit::set_idle_hook([](int ms) {
+        test_clock::advance(ms > 0 ? ms : 1);
+        if (!now->rest.empty() && kit::clock_ticks() >= start + now->ticks) {
+            fed->incoming += now->rest;
+            start = ~0ul / 2;  // once
+        }
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = &c;
+        start = kit::clock_ticks();
+        type(c.first);
+        EXPECT_EQ(keys_read(c.keys.size()), c.keys);
+        EXPECT_EQ(od_get_key(FALSE), 0);
+    }
+}
+
+TEST_F(KeyboardTest, ALocalKeyAfterTheCallersEscEndsIt) {
+    type("\x1b");
+    od_kernel();
+    add_to_buffer('[', 1);
+    add_to_buffer('A', 1);
+    EXPECT_EQ(keys_read(3), (std::vector<int>{27, '[', 'A'}));
+    EXPECT_EQ(od_control.od_last_input, 1);
+}
+
+TEST_F(KeyboardTest, SequencesNeverAnswerAQuestion) {
+    // Up's and Home's scan codes are 'H' and 'G'; Alt-Up's sequence ends in 'A'.
+    type("\x1b[A\x1b[H\x1b[1;3A\x1b[3~" "a");
+    EXPECT_EQ(od_get_answer("AVGQ1234"), 'A');
+    EXPECT_EQ(od_get_key(FALSE), 0);
+    type("\x1b[B\x1bOP" "n");
+    EXPECT_EQ(od_get_answer("YNA"), 'N');
+}
+
+TEST_F(KeyboardTest, APauseTakesTheWholeKey) {
+    // Home at a "press a key" pause must not leave its scan code ('G') for the menu.
+    type("\x1b[H");
+    any_key();
+    type("v");
+    EXPECT_EQ(od_get_answer("AVGQ1234"), 'V');
+}
+
+TEST_F(KeyboardTest, ClearKeyBufferDropsAHalfReadExtendedKey) {
+    type("\x1b[A");
+    EXPECT_EQ(od_get_key(TRUE), 0);
+    od_clear_keybuffer();
+    EXPECT_EQ(od_get_key(FALSE), 0);
 }
 
 TEST_F(KeyboardTest, EditFieldEscapeAloneIsIgnoredAfterTwoTicks) {

@@ -1,0 +1,137 @@
+// Key sequences recognised a byte at a time: ESC [ letter, ESC O letter, ESC [ number ~ and
+// the Linux console's ESC [ [ letter, each with an xterm modifier parameter (ESC [ 1 ; 3 A is
+// Alt-Up), named by the PC keyboard's scan codes.
+#include "kit/keyseq.h"
+
+namespace kit {
+
+namespace {
+
+// A key's PC scan codes: alone, with Shift, with Ctrl, with Alt.
+struct Codes {
+    unsigned char plain, shift, ctrl, alt;
+};
+
+enum KeyId { UP, DOWN, LEFT, RIGHT, HOME, END, PGUP, PGDN, INSERT, DEL, BEGIN, BACKTAB, F1 };
+
+constexpr Codes kCodes[] = {
+    {72, 72, 141, 152},   // Up
+    {80, 80, 145, 160},   // Down
+    {75, 75, 115, 155},   // Left
+    {77, 77, 116, 157},   // Right
+    {71, 71, 119, 151},   // Home
+    {79, 79, 117, 159},   // End
+    {73, 73, 132, 153},   // Page Up
+    {81, 81, 118, 161},   // Page Down
+    {82, 82, 146, 162},   // Insert
+    {83, 83, 147, 163},   // Delete
+    {76, 76, 143, 76},    // Begin: the keypad's 5 without Num Lock
+    {15, 15, 15, 15},     // Shift-Tab
+    {59, 84, 94, 104},    {60, 85, 95, 105},   {61, 86, 96, 106},   {62, 87, 97, 107},
+    {63, 88, 98, 108},    {64, 89, 99, 109},   {65, 90, 100, 110},  {66, 91, 101, 111},
+    {67, 92, 102, 112},   {68, 93, 103, 113},  {133, 135, 137, 139}, {134, 136, 138, 140},
+};
+
+struct Final {
+    unsigned char byte;  // the last byte of ESC [ ... letter or ESC O letter
+    int key;
+};
+
+// xterm and VT100 keys, and those of ANSI-BBS terminals (End as ESC [ K, Insert as ESC [ @,
+// Page Up and Page Down as ESC [ V and ESC [ U).
+constexpr Final kFinals[] = {
+    {'A', UP},     {'B', DOWN},    {'C', RIGHT},  {'D', LEFT},   {'H', HOME},   {'F', END},
+    {'E', BEGIN},  {'G', BEGIN},   {'P', F1},     {'Q', F1 + 1}, {'R', F1 + 2}, {'S', F1 + 3},
+    {'Z', BACKTAB}, {'K', END},    {'@', INSERT}, {'V', PGUP},   {'U', PGDN},
+};
+
+struct Tilde {
+    int number;  // of ESC [ number ~
+    int key;
+};
+
+constexpr Tilde kTildes[] = {
+    {1, HOME},     {2, INSERT},   {3, DEL},      {4, END},      {5, PGUP},     {6, PGDN},
+    {7, HOME},     {8, END},      {11, F1},      {12, F1 + 1},  {13, F1 + 2},  {14, F1 + 3},
+    {15, F1 + 4},  {17, F1 + 5},  {18, F1 + 6},  {19, F1 + 7},  {20, F1 + 8},  {21, F1 + 9},
+    {23, F1 + 10}, {24, F1 + 11},
+};
+
+constexpr int kMaxModifier = 16;  // xterm's 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8)
+constexpr int kNumberCap = 10000;
+
+bool is_final(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
+}  // namespace
+
+KeySequence::Step KeySequence::feed(unsigned char b) {
+    switch (state_) {
+    case State::escape:
+        if (b == '[') state_ = State::csi;
+        else if (b == 'O') state_ = State::ss3;
+        else return Step::alone;
+        return Step::more;
+    case State::linux_fkey:
+        if (!is_final(b)) return Step::broken;
+        key_ = b >= 'A' && b <= 'E' ? F1 + (b - 'A') : -1;
+        return Step::key;
+    case State::csi:
+    case State::ss3:
+        break;
+    }
+    const bool first = first_;
+    first_ = false;
+    if (first && state_ == State::csi && b == '[') {
+        state_ = State::linux_fkey;
+        return Step::more;
+    }
+    if (b >= '0' && b <= '9') {
+        if (count_ == 0) count_ = 1;
+        if (count_ <= 2 && params_[count_ - 1] < kNumberCap)
+            params_[count_ - 1] = params_[count_ - 1] * 10 + (b - '0');
+        return Step::more;
+    }
+    if (b == ';') {
+        count_ = count_ == 0 ? 2 : count_ + 1;
+        return Step::more;
+    }
+    // Sub-parameters, private markers and intermediate bytes: a sequence, but of no key.
+    if ((b >= 0x3A && b <= 0x3F) || (b >= 0x20 && b <= 0x2F)) {
+        odd_ = true;
+        return Step::more;
+    }
+    if (!is_final(b)) return Step::broken;
+    finish(b);
+    return Step::key;
+}
+
+void KeySequence::finish(unsigned char final) {
+    key_ = -1;
+    if (odd_ || count_ > 2) return;
+    int modifier = params_[1];
+    if (final == '~') {
+        if (state_ != State::csi) return;
+        for (const Tilde& t : kTildes)
+            if (t.number == params_[0]) key_ = t.key;
+    } else {
+        // ESC [ 1 ; m letter (xterm), ESC O m letter (older xterm), or no parameter at all.
+        if (state_ == State::ss3 && count_ == 1) modifier = params_[0];
+        else if (params_[0] > 1) return;
+        for (const Final& f : kFinals)
+            if (f.byte == final) key_ = f.key;
+    }
+    if (modifier > kMaxModifier) key_ = -1;
+    else if (modifier > 1) modifiers_ = modifier - 1;
+}
+
+unsigned char KeySequence::scan(bool alt_held) const {
+    if (key_ < 0) return SCAN_UNKNOWN;
+    const Codes& c = kCodes[key_];
+    const int m = modifiers_ | (alt_held ? 2 : 0);
+    if (m & (2 | 8)) return c.alt;  // Meta counts as Alt
+    if (m & 4) return c.ctrl;
+    if (m & 1) return c.shift;
+    return c.plain;
+}
+
+}  // namespace kit

@@ -1,0 +1,129 @@
+// Callers' keys as today's terminals send them, through the built door: Backspace that sends
+// DEL, cursor, editing and function keys in both posting lines, and the same keys at the menu
+// and at the door's questions, where they choose nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/wall_caller.h"
+
+namespace wall_e2e {
+namespace {
+
+// Up, Down, Right, Left, Home and End in the forms terminals send them (ANSI, application
+// mode, VT220 numbers, ANSI-BBS), Insert, Delete, F1 in three forms, F12, Alt-Up, Ctrl-Left.
+const std::string kKeys =
+    "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOD\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[K\x1b[2~\x1b[3~"
+    "\x1bOP\x1b[11~\x1b[[A\x1b[24~\x1b[1;3A\x1b[1;5D";
+
+class CallerKeys : public WallSession {
+protected:
+    // Starts the door on the kind of line, past the first menu.
+    void start_on(harness::LineKind kind) {
+        prepare();
+        put_wall({});
+        harness::DoorOptions o = options();
+        o.line = kind;
+        if (kind == harness::LineKind::socket) {
+            ASSERT_TRUE(dir.write("DOOR32.SYS", harness::door32_sys(caller, o.socket_fd)));
+            o.args = {dir.file("DOOR32.SYS")};
+        }
+        ASSERT_TRUE(door.start(o)) << door.error();
+        expect_next(MENU_TEXT);
+    }
+    // The keys change nothing the caller can see: the door sends nothing for them.
+    void ignored(const std::string& keys) {
+        key(keys);
+        door.settle(400, 3000);
+        EXPECT_EQ(printable(door.log().substr(seen)), "");
+    }
+    void expect_record(const std::string& l1, const std::string& l2) {
+        const std::string record = wall_file();
+        ASSERT_EQ(record.size(), RECORD_SIZE);
+        EXPECT_EQ(read16(record, 0), 1);
+        EXPECT_EQ(text_at(record, line1_at(1)), l1);
+        EXPECT_EQ(text_at(record, line2_at(1)), l2);
+        EXPECT_EQ(record.find('\x7f'), std::string::npos);
+        EXPECT_EQ(record.find('\x1b'), std::string::npos);
+    }
+};
+
+std::string line_name(const ::testing::TestParamInfo<harness::LineKind>& info) {
+    switch (info.param) {
+    case harness::LineKind::pty: return "pty";
+    case harness::LineKind::pipes: return "pipes";
+    case harness::LineKind::socket: return "socket";
+    }
+    return "line";
+}
+
+// On each kind of line: Debian's telnet, PuTTY and the Linux console send DEL for Backspace.
+class CallerKeysOnLine : public CallerKeys,
+                         public ::testing::WithParamInterface<harness::LineKind> {};
+
+TEST_P(CallerKeysOnLine, BackspaceThatSendsDelCorrectsTheLine) {
+    start_on(GetParam());
+    key("A");
+    expect_next("  -> ");
+    key("Helo\x7flo wrold\x7f\x7f\x7f\x7forld\r");
+    expect_next("Helo\b \blo wrold\b \b\b \b\b \b\b \borld" + RN + RN + "  -> ");
+    key("\x7f\x7fok\r1");  // nothing to erase yet: nothing happens
+    expect_next("ok" + RN + RN + "  How Shall I Identify you?");
+    expect_next(preview("Hello world", "ok", "ANONYMOUS"));
+    key("y");
+    expect_next(POSTED);
+    key(" Q");
+    EXPECT_EQ(finish(), 10);
+    expect_record("Hello world", "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CallerKeysOnLine,
+                         ::testing::Values(harness::LineKind::pipes, harness::LineKind::pty,
+                                           harness::LineKind::socket),
+                         line_name);
+
+TEST_F(CallerKeys, CursorAndFunctionKeysLeaveNothingInThePost) {
+    start_on(harness::LineKind::pipes);
+    key("A");
+    expect_next("  -> ");
+    key(kKeys + "first" + kKeys + " line" + kKeys + "\r");
+    expect_next("first line" + RN + RN + "  -> ");
+    key(kKeys + "second" + kKeys + "\r1");
+    expect_next(preview("first line", "second", "ANONYMOUS"));
+    key("y");
+    expect_next(POSTED);
+    key(" Q");
+    EXPECT_EQ(finish(), 10);
+    expect_record("first line", "second");
+}
+
+TEST_F(CallerKeys, KeysChooseNothingAtTheMenuAndTheQuestions) {
+    // Up ends in A (Add), Home's scan code is G (Good-bye), Alt-Up holds 1 and 3, Insert 2:
+    // none of them may answer.
+    start_on(harness::LineKind::pipes);
+    ignored(kKeys);
+    key("V");
+    expect_next(CLEAR + BANNER);
+    key("\x1b[B");  // any key ends the banner's pause, Down too
+    expect_next(ADD_QUESTION);
+    ignored(kKeys + "\x1bOB");
+    key("y");
+    expect_next("  -> ");
+    key("keys\rtried\r");
+    expect_next("   Your Choice: ");
+    ignored(kKeys);
+    key("2");
+    expect_next("Is this what you want? [Y/N/A] ");
+    ignored(kKeys);
+    key("Y");
+    expect_next(POSTED);
+    key("\x1b[H");  // Home ends the closing pause, and leaves no G for the menu
+    expect_next(menu());
+    ignored("\x1b[1~");
+    key("Q");
+    EXPECT_EQ(finish(), 10);
+    expect_record("keys", "tried");
+}
+
+}  // namespace
+}  // namespace wall_e2e
