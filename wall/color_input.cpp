@@ -156,7 +156,7 @@ void input_With_Color(char* msg_line, int line, int column) {
             entry.choose_colour();
         else if (inkey == KEY_BACKSPACE || inkey == KEY_DEL)
             entry.backspace();
-        else if (inkey >= 32 && inkey < 127 && inkey != CODE_BAR)
+        else if (inkey >= 32 && inkey <= highest_typed(126) && inkey != CODE_BAR)
             entry.type(static_cast<char>(inkey));
     }
 }

@@ -117,6 +117,17 @@ TEST_F(ColorInputTest, KeysGiveTheStoredLineAndTheScreen) {
     }
 }
 
+TEST_F(ColorInputTest, ThePcSetsLettersAndFramesAreTakenFromAUtf8TerminalOnly) {
+    EXPECT_EQ(enter("Caf\x82\xC9\r"), "Caf");  // from a BBS terminal, as always, not
+    od_control.od_caller_charset = CHARSET_UTF8;
+    screen_reset();
+    od_set_attrib(7);
+    // The kernel has made the caller's UTF-8 into the PC set's bytes; the euro sign is none.
+    EXPECT_EQ(enter(colour("4") + "Caf\xC3\xA9 \xE2\x95\x94\xE2\x82\xAC\r"), "|4|Caf\x82 \xC9");
+    EXPECT_EQ(seen(ENTRY_ROW, ENTRY_COLUMN).text, "Caf\x82 \xC9");
+    EXPECT_NE(take_sent().find("Caf\xC3\xA9 \xE2\x95\x94"), std::string::npos) << "the echo in UTF-8";
+}
+
 TEST_F(ColorInputTest, TheFullLine) {
     const std::string sixty_six(66, 'w');
     // The 67th and 68th keys show at column 74 in turn; neither is stored.
