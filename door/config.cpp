@@ -28,6 +28,9 @@ constexpr std::size_t KEYWORD_MAX = 32;
 // The caller's character set, CP437 (the default) or UTF-8: a keyword the kit has beside its
 // table of keywords, which programs may rename.
 constexpr char KW_CALLERCHARSET[] = "CALLERCHARSET";
+// Another address, besides loopback, that a connect-back start may connect to; also beside
+// the table.
+constexpr char KW_CONNECTADDRESS[] = "CONNECTADDRESS";
 
 // Positions in od_cfg_text.
 enum Keyword {
@@ -125,6 +128,16 @@ void read_paging_hours(const char* value) {
 // A directory cut to fit its field would name another directory (and another wall file):
 // one that does not fit is not taken at all.
 bool fits(const char* value, std::size_t field_size) { return std::strlen(value) < field_size; }
+
+// ConnectAddress: one more address, besides loopback, that a connect-back start may connect
+// to. One that does not fit is not taken; a fifth is not either.
+void allow_connect_address(const char* value) {
+    for (auto& entry : od_control.od_connect_allow) {
+        if (entry[0]) continue;
+        if (fits(value, sizeof entry)) config_copy(entry, value, sizeof entry - 1);
+        return;
+    }
+}
 
 void read_door_dir(char* value) {
     const std::size_t len = std::strlen(value);
@@ -240,6 +253,10 @@ void handle_line(char* line, void (*hook)(char*, char*)) {
     }
     if (std::strcmp(keyword, KW_CALLERCHARSET) == 0) {
         read_caller_charset(value);
+        return;
+    }
+    if (std::strcmp(keyword, KW_CONNECTADDRESS) == 0) {
+        allow_connect_address(value);
         return;
     }
     if (hook != nullptr) hook(keyword, value);

@@ -142,6 +142,8 @@ struct od_control_t {
     std::uint8_t od_com_fifo_trigger;
     char od_serial_device[80]; // Linux device of the caller's serial line, if any
     char od_caller_charset;    // CHARSET_* above: the command line's UTF8 or CallerCharset
+    char od_connect[64];       // CONNECT= on the command line: the BBS's listener, ADDRESS:PORT
+    char od_connect_allow[4][48];  // addresses besides loopback the sysop allows (ConnectAddress)
 };
 
 extern od_control_t od_control;

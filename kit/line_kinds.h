@@ -1,5 +1,5 @@
-// The kinds of caller's line: local, standard I/O, telnet socket and serial tty, made at start-up
-// once the drop file has said how the caller is connected.
+// The kinds of caller's line: local, standard I/O, telnet socket, connect-back and serial tty,
+// made at start-up once the drop file has said how the caller is connected.
 #pragma once
 
 #include <array>
@@ -48,14 +48,26 @@ private:
 // Standard I/O: fd 0 in, fd 1 out.
 std::unique_ptr<Line> make_stdio_line();
 
+// A TCP connection taken as it is: the connect-back line, on which the BBS has already
+// translated the caller's protocol, and the base of the telnet line.
+class RawSocketLine : public FdLine {
+public:
+    explicit RawSocketLine(int fd);
+    void hangup() override;  // shutdown, close
+};
+
+// Connects to the BBS's listener at target ("127.0.0.1:PORT", "[::1]:PORT"): numeric addresses
+// only, loopback or named by the sysop (od_connect_allow). Returns the connected socket, or -1
+// with the reason for the sysop in why.
+int connect_back(const char* target, char* why, std::size_t cap);
+
 // A telnet connection on an inherited socket; the door's wishes (echo, no go-ahead, binary)
 // are sent when it is made.
-class SocketLine : public FdLine {
+class SocketLine : public RawSocketLine {
 public:
     explicit SocketLine(int fd);
     ReadResult read(unsigned char* buf, std::size_t cap, std::size_t& n) override;
     bool write(const unsigned char* buf, std::size_t n) override;
-    void hangup() override;  // shutdown, close
     const Telnet& telnet() const { return tn_; }
 
 private:

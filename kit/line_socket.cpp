@@ -1,7 +1,5 @@
 // The telnet socket line: telnet commands taken out of the input and answered, 0xFF doubled on
 // the way out, the answers sent between writes of data, never inside one.
-#include <sys/socket.h>
-
 #include "kit/line_kinds.h"
 
 namespace kit {
@@ -14,8 +12,7 @@ struct Busy {
 };
 }  // namespace
 
-SocketLine::SocketLine(int fd) : FdLine(fd, fd) {
-    socket_ = true;
+SocketLine::SocketLine(int fd) : RawSocketLine(fd) {
     tn_.start();
     send_replies();
 }
@@ -55,12 +52,6 @@ bool SocketLine::write(const unsigned char* buf, std::size_t n) {
     }
     send_replies();
     return !lost_;
-}
-
-void SocketLine::hangup() {
-    if (in_ >= 0) ::shutdown(in_, SHUT_RDWR);
-    close_fds();
-    lost_ = true;
 }
 
 }  // namespace kit

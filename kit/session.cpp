@@ -160,6 +160,17 @@ void serial_device_from_environment() {
 
 enum class LineKind { local, stdio, socket, serial };
 
+// The connect-back start: whatever the drop file says about the line, the caller is on the
+// connection to the BBS's listener. A start that cannot make it ends here, before a session.
+bool connect_back_line() {
+    if (!od_control.od_connect[0]) return false;
+    std::array<char, 200> why{};
+    int fd = kit::connect_back(od_control.od_connect, why.data(), why.size());
+    if (fd < 0) critical(why.data());
+    kit::line_install(std::make_unique<kit::RawSocketLine>(fd));
+    return true;
+}
+
 bool same_file(int a, int b) {
     struct stat sa {}, sb {};
     if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
@@ -182,6 +193,7 @@ LineKind open_line(const kit::DropComm& comm) {
         kit::line_install(kit::make_local_line());
         return LineKind::local;
     }
+    if (connect_back_line()) return LineKind::socket;
     if (comm.type == kit::CommType::socket && kit::is_socket(comm.handle)) {
         kit::line_install(std::make_unique<kit::SocketLine>(comm.handle));
         return LineKind::socket;
@@ -230,10 +242,12 @@ void start_session() {
     if (od_control.od_force_local) local_caller();
     else if (od_control.od_info_type != DROP_CUSTOM && !kit::dropfile_read(&comm))
         critical("Unable to read door information (drop) file.");
-    // Some BBS software writes a rate of 0 for a telnet caller; an open socket handed over says
-    // the caller is remote all the same, and a rate of 0 would make the session local.
-    if (od_control.baud == 0 && comm.type == kit::CommType::socket && kit::is_socket(comm.handle))
-        od_control.baud = 38400;
+    // Some BBS software writes a rate of 0 for a telnet caller; an open socket handed over, or a
+    // connect-back start, says the caller is remote all the same, and a rate of 0 would make the
+    // session local. LocalMode stays local: the sysop is trying the door without a caller.
+    const bool handed_socket = comm.type == kit::CommType::socket && kit::is_socket(comm.handle);
+    const bool connect_back = od_control.od_connect[0] && !od_control.od_force_local;
+    if (od_control.baud == 0 && (handed_socket || connect_back)) od_control.baud = 38400;
     // A configured rate of 0 is taken as none given: it would turn the caller's session into
     // a local one that sends nothing.
     if (od_control.baud != 0 && _forced_bps != 1 && _forced_bps != 0) od_control.baud = _forced_bps;

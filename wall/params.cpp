@@ -1,5 +1,5 @@
-// The door's command line: the drop-file path, the port options and the mode word, turned into
-// settings of od_control before the session starts.
+// The door's command line: the drop-file path, the port options, the connect-back address and
+// the mode word, turned into settings of od_control before the session starts.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +39,17 @@ void copy_word(char* out, const char* in) {
     if (n > WORD_SIZE - 1) n = WORD_SIZE - 1;
     std::memcpy(out, in, n);
     out[n] = '\0';
+}
+
+// CONNECT=ADDRESS:PORT, the word in any case: the BBS listens there for the door to connect
+// back. Taken from the whole word, not the cut copy, so that a word too long for its field
+// stays too long for any address and is refused rather than cut into another port.
+bool connect_word(const char* word) {
+    constexpr char key[] = "CONNECT=";
+    for (std::size_t i = 0; i + 1 < sizeof key; ++i)
+        if (std::toupper(static_cast<unsigned char>(word[i])) != key[i]) return false;
+    std::snprintf(od_control.od_connect, sizeof od_control.od_connect, "%s", word + sizeof key - 1);
+    return true;
 }
 
 }  // namespace
@@ -88,6 +99,7 @@ bool read_command_line(int argc, char* argv[]) {
     }
 
     for (int word = 2; word <= LAST_OPTION_WORD && word < argc; ++word) {
+        if (connect_word(argv[word])) continue;
         char argument[WORD_SIZE];
         copy_word(argument, argv[word]);
         for (std::size_t i = 0; i < 5 && argument[i] != '\0'; ++i)

@@ -1,8 +1,12 @@
 // The door started the ways today's Linux BBS packages start it: a node's own directory holding
-// that node's DORINFOn.DEF, whatever its number.
+// that node's DORINFOn.DEF, whatever its number; the connect-back start, with this test playing
+// the BBS that listens for the door.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -20,7 +24,8 @@ using harness::TempDir;
 
 namespace {
 
-const std::string kMenu = "Start menu\n\r";
+// A 0xFF (a no-break space in the PC character set) that a telnet line would double.
+const std::string kMenu = "Start menu\xFF\n\r";
 
 Caller caller(const std::string& name) {
     Caller c;
@@ -102,6 +107,91 @@ TEST(BbsStart, NodeDirectoryWithItsDorinfoStartsThatCallersSession) {
         ASSERT_TRUE(post_signed_and_quit(door));
         EXPECT_EQ(door.wait_exit(), 10) << door.log();
         EXPECT_EQ(poster(dir), c.expected);
+    }
+}
+
+// The BBS listens on a loopback port and starts the door with CONNECT= and the port, the drop
+// file beside it. The connection is the caller's line, raw: no telnet negotiation, a 0xFF sent
+// as it is, nothing of the session on the door's standard output; the drop file's caller posts.
+class ConnectBack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prepare_door(dir);
+        ASSERT_TRUE(dir.write("DOOR.SYS", harness::door_sys(caller("Harriet Vole"))));
+    }
+    void start(const std::string& word = "CONNECT=127.0.0.1:{port}") {
+        DoorOptions o;
+        o.workdir = dir.path();
+        o.line = LineKind::connect;
+        o.args = {dir.file("DOOR.SYS"), word};
+        ASSERT_TRUE(door.start(o)) << door.error();
+    }
+    TempDir dir;
+    DoorProcess door;
+};
+
+TEST_F(ConnectBack, AWholeSessionRunsOnTheConnectionWithNoTelnetOnIt) {
+    start();
+    ASSERT_TRUE(post_signed_and_quit(door));
+    EXPECT_EQ(door.wait_exit(), 10) << door.stdout_text();
+    EXPECT_EQ(poster(dir), "Harriet Vole");
+    EXPECT_NE(door.raw_log().find(kMenu), std::string::npos) << "one 0xFF, as it stands";
+    EXPECT_EQ(door.raw_log().find("\xFF\xFF"), std::string::npos);
+    for (char command : {'\xFB', '\xFC', '\xFD', '\xFE', '\xFA'})
+        EXPECT_EQ(door.raw_log().find(std::string("\xFF") + command), std::string::npos) << int(command);
+    EXPECT_EQ(door.stdout_text().find("Start menu"), std::string::npos) << door.stdout_text();
+}
+
+TEST_F(ConnectBack, TheBbsClosingTheConnectionIsCarrierLost) {
+    start();
+    ASSERT_TRUE(door.wait_for("Start menu", 10000)) << door.stdout_text();
+    door.settle(200);
+    door.close_input();
+    EXPECT_EQ(door.wait_exit(5000), 1);
+}
+
+// A free loopback port: listened on, then closed.
+int free_port() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return -1;
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// Nothing listening, an address of another machine the sysop has not named, a word that is no
+// address: the door says so on its console and ends with the kit's critical errorlevel 0,
+// before any session.
+TEST_F(ConnectBack, AStartThatCannotConnectEndsWithAMessageAndErrorlevel0) {
+    const int port = free_port();
+    ASSERT_GT(port, 0);
+    const std::string at = "127.0.0.1:" + std::to_string(port);
+    struct Case {
+        std::string word, message;
+    };
+    const Case cases[] = {
+        {"CONNECT=" + at, "Critical Error [Door Kit]: Unable to connect back to the BBS at " + at +
+                              " (Connection refused).\n"},
+        {"connect=192.0.2.7:2323", "Critical Error [Door Kit]: The connect-back address 192.0.2.7:2323 "
+                                   "is not loopback, nor named by ConnectAddress.\n"},
+        {"CONNECT=localhost:2323", "Critical Error [Door Kit]: The connect-back address localhost:2323 "
+                                   "is not ADDRESS:PORT (127.0.0.1:2000, [::1]:2000).\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        DoorOptions o;
+        o.workdir = dir.path();
+        o.line = LineKind::pipes;
+        o.args = {dir.file("DOOR.SYS"), c.word};
+        DoorProcess failed;
+        ASSERT_TRUE(failed.start(o)) << failed.error();
+        EXPECT_EQ(failed.wait_exit(), 0);
+        EXPECT_EQ(failed.log(), c.message);
     }
 }
 

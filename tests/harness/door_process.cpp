@@ -120,15 +120,14 @@ bool remove_tree(const std::string& path) {
     return ::rmdir(path.c_str()) == 0;
 }
 
-// The three ends of a loopback TCP connection: ours and the door's. The listener is closed
-// before returning, so the port is free again.
-bool socket_pair_tcp(int& ours, int& theirs, std::string& error) {
+// A listener on a free loopback port; -1 (with error) when there is none.
+int listen_loopback(sockaddr_in& addr, std::string& error) {
     int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0) {
         error = std::string("socket: ") + std::strerror(errno);
-        return false;
+        return -1;
     }
-    sockaddr_in addr{};
+    addr = sockaddr_in{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
@@ -138,8 +137,17 @@ bool socket_pair_tcp(int& ours, int& theirs, std::string& error) {
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         error = std::string("listen: ") + std::strerror(errno);
         ::close(listener);
-        return false;
+        return -1;
     }
+    return listener;
+}
+
+// The three ends of a loopback TCP connection: ours and the door's. The listener is closed
+// before returning, so the port is free again.
+bool socket_pair_tcp(int& ours, int& theirs, std::string& error) {
+    sockaddr_in addr{};
+    int listener = listen_loopback(addr, error);
+    if (listener < 0) return false;
     ours = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (ours < 0 || ::connect(ours, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         error = std::string("connect: ") + std::strerror(errno);
@@ -299,6 +307,7 @@ DoorProcess::~DoorProcess() {
     close_fd(out_fd_);
     close_fd(err_fd_);
     close_fd(aux_fd_);
+    close_fd(listen_fd_);
     close_fd(pidfd_);
 }
 
@@ -319,6 +328,7 @@ bool DoorProcess::start(const DoorOptions& o) {
 
     // The door's ends, placed at 0, 1, 2 (and socket_fd) in the child.
     int child_in = -1, child_out = -1, child_err = -1, child_sock = -1;
+    std::string port;  // the connect-back line's
     auto fail = [&](const std::string& what) {
         error_ = what + ": " + std::strerror(errno);
         for (int* fd : {&child_in, &child_out, &child_err, &child_sock}) close_fd(*fd);
@@ -355,6 +365,15 @@ bool DoorProcess::start(const DoorOptions& o) {
             if (::pipe2(p, O_CLOEXEC) != 0) return fail("pipe");
             out_fd_ = p[0];
             child_out = p[1];
+        } else if (kind_ == LineKind::connect) {
+            sockaddr_in addr{};
+            listen_fd_ = listen_loopback(addr, error_);
+            if (listen_fd_ < 0) return false;
+            port = std::to_string(ntohs(addr.sin_port));
+            child_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (::pipe2(p, O_CLOEXEC) != 0) return fail("pipe");
+            aux_fd_ = p[0];
+            child_out = p[1];
         } else {
             int ours = -1, theirs = -1;
             if (!socket_pair_tcp(ours, theirs, error_)) return false;
@@ -370,7 +389,7 @@ bool DoorProcess::start(const DoorOptions& o) {
         err_fd_ = p[0];
         child_err = p[1];
     }
-    for (int fd : {in_fd_, out_fd_, err_fd_, aux_fd_})
+    for (int fd : {in_fd_, out_fd_, err_fd_, aux_fd_, listen_fd_})
         if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
     // Everything the child needs is built before fork: after it only async-signal-safe calls.
@@ -389,7 +408,11 @@ bool DoorProcess::start(const DoorOptions& o) {
     envp.push_back(nullptr);
     std::vector<std::string> arg_strings = wrapper_words();
     arg_strings.push_back(program);
-    arg_strings.insert(arg_strings.end(), o.args.begin(), o.args.end());
+    for (std::string word : o.args) {
+        if (std::size_t at = word.find("{port}"); at != std::string::npos && !port.empty())
+            word.replace(at, 6, port);
+        arg_strings.push_back(std::move(word));
+    }
     for (auto& s : arg_strings) argv.push_back(s.data());
     argv.push_back(nullptr);
     const bool pty = kind_ == LineKind::pty;
@@ -435,12 +458,12 @@ bool DoorProcess::start(const DoorOptions& o) {
 
 bool DoorProcess::send(std::string_view keys) {
     if (in_fd_ < 0) return false;
-    return write_all(in_fd_, keys.data(), keys.size(), kind_ == LineKind::socket);
+    return write_all(in_fd_, keys.data(), keys.size(), kind_ == LineKind::socket || kind_ == LineKind::connect);
 }
 
 void DoorProcess::add_line_bytes(const char* p, std::size_t n) {
     raw_.append(p, n);
-    if (kind_ != LineKind::socket) {
+    if (kind_ != LineKind::socket) {  // a connect-back line is raw: no telnet on it
         log_.append(p, n);
         return;
     }
@@ -468,10 +491,10 @@ void DoorProcess::add_line_bytes(const char* p, std::size_t n) {
 }
 
 bool DoorProcess::pump(int timeout_ms) {
-    pollfd fds[5];
-    int* owners[5];
+    pollfd fds[6];
+    int* owners[6];
     int n = 0;
-    for (int* fd : {&out_fd_, &err_fd_, &aux_fd_}) {
+    for (int* fd : {&listen_fd_, &out_fd_, &err_fd_, &aux_fd_}) {
         if (*fd < 0) continue;
         fds[n] = {*fd, POLLIN, 0};
         owners[n++] = fd;
@@ -489,6 +512,15 @@ bool DoorProcess::pump(int timeout_ms) {
     for (int i = 0; r > 0 && i < n; ++i) {
         if (i == pid_slot || fds[i].revents == 0) continue;
         int& fd = *owners[i];
+        if (&fd == &listen_fd_) {
+            // The door has connected back: that connection is the caller's line from now on.
+            int line = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (line < 0) continue;
+            close_fd(listen_fd_);
+            in_fd_ = out_fd_ = line;
+            same_in_out_ = true;
+            continue;
+        }
         char buf[4096];
         for (;;) {
             ssize_t got = ::read(fd, buf, sizeof buf);
@@ -575,9 +607,10 @@ void DoorProcess::close_input() {
         close_fd(in_fd_);
         return;
     }
-    if (kind_ == LineKind::socket && in_fd_ >= 0) {
+    if ((kind_ == LineKind::socket || kind_ == LineKind::connect) && in_fd_ >= 0) {
         ::shutdown(in_fd_, SHUT_RDWR);
     }
+    close_fd(listen_fd_);
     // pty: closing the master hangs the line up (SIGHUP to the door, EIO on its reads).
     if (same_in_out_) {
         if (out_fd_ == in_fd_) out_fd_ = -1;

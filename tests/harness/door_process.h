@@ -43,6 +43,8 @@ enum class LineKind {
     pty,     // stdin, stdout and stderr are the slave of a pseudo-terminal (its controlling tty)
     pipes,   // stdin and stdout pipes; stderr a pipe of its own
     socket,  // a connected loopback TCP socket inherited at socket_fd; stdout, stderr pipes
+    connect, // the door connects back to a loopback port listened on here, whose number replaces
+             // "{port}" in the words (as a BBS fills in its own); stdin /dev/null, stdout pipes
 };
 
 // A caller's drop files as BBS software writes them (CR LF lines).
@@ -88,7 +90,8 @@ public:
     pid_t pid() const { return pid_; }
     const std::string& error() const { return error_; }
 
-    // Sends bytes as the caller's keys; false when the line is closed.
+    // Sends bytes as the caller's keys; false when the line is closed (or, on a connect-back
+    // line, not made yet).
     bool send(std::string_view keys);
     // Reads what has arrived without waiting; returns the whole byte log so far.
     const std::string& output();
@@ -112,7 +115,8 @@ public:
     const std::string& log() const { return log_; }
     const std::string& raw_log() const { return raw_; }
     const std::string& stderr_text();   // pipes and socket lines only
-    const std::string& stdout_text();   // socket lines only: the door's standard output
+    const std::string& stdout_text();   // socket and connect-back lines: the door's standard output
+    bool connected() const { return listen_fd_ < 0 && in_fd_ >= 0; }  // connect-back: taken
 
 private:
     bool pump(int timeout_ms);  // one poll round; false when nothing is left to watch
@@ -125,7 +129,8 @@ private:
     int in_fd_ = -1;    // we write the caller's keys here
     int out_fd_ = -1;   // we read what the door sent the caller
     int err_fd_ = -1;
-    int aux_fd_ = -1;   // the door's stdout on a socket line
+    int aux_fd_ = -1;   // the door's stdout on a socket or connect-back line
+    int listen_fd_ = -1;  // the connect-back line's listener, until the door has connected
     bool same_in_out_ = false;
     LineKind kind_ = LineKind::pty;
     bool exited_ = false, timed_out_ = false;

@@ -94,7 +94,7 @@ TEST_F(ConfigFile, UnknownKeywordsReachTheHookUpperCasedWithTheirTrimmedValue) {
         {std::string("KEY va\0lue\nNEXT 1\n", 18), {{"KEY", "va"}, {"NEXT", "1"}}},
         {"a\rhidden\nb\n", {{"A", ""}, {"B", ""}}},
         // The kit's own keywords, in any case, are not passed on.
-        {"NoFossil\nnode 3\nMAXIMUMDOORTIME 20\nCallerCharset UTF-8\n", {}},
+        {"NoFossil\nnode 3\nMAXIMUMDOORTIME 20\nCallerCharset UTF-8\nConnectAddress 10.0.0.5\n", {}},
     };
     for (const auto& c : cases) {
         hook_calls.clear();
@@ -158,6 +158,18 @@ TEST_F(ConfigFile, TheCommandLinesUtf8OutlivesCp437InTheFile) {
     od_control.od_caller_charset = CHARSET_UTF8;  // as the word UTF8 leaves it
     run("CallerCharset CP437\n");
     EXPECT_EQ(od_control.od_caller_charset, CHARSET_UTF8);
+}
+
+// Each ConnectAddress line names one more address for a connect-back start, up to four; one
+// too long for its field, and a fifth, are not taken.
+TEST_F(ConfigFile, ConnectAddressLinesNameUpToFourAddresses) {
+    run("ConnectAddress 192.0.2.2\nconnectaddress  fd00::2 \nCONNECTADDRESS " + std::string(48, '1') +
+        "\nConnectAddress 10.0.0.3\nConnectAddress 10.0.0.4\nConnectAddress 10.0.0.5\n");
+    const auto& allow = od_control.od_connect_allow;
+    EXPECT_STREQ(allow[0], "192.0.2.2");
+    EXPECT_STREQ(allow[1], "fd00::2");
+    EXPECT_STREQ(allow[2], "10.0.0.3");
+    EXPECT_STREQ(allow[3], "10.0.0.4");
 }
 
 TEST_F(ConfigFile, EachColourKeywordSetsItsOwnField) {

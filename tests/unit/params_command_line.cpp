@@ -135,6 +135,23 @@ TEST_F(CommandLine, LongWordsAreCutToTheirBuffers) {
     EXPECT_EQ(od_control.baud, expected);
 }
 
+// CONNECT= in any case names the BBS's listener, and a later one wins; it is no port option.
+// A word too long for its field is kept longer than any address, so that the start refuses it instead of taking a cut
+// one, which could be another port.
+TEST_F(CommandLine, ConnectWordNamesTheListenerWhole) {
+    EXPECT_TRUE(run({"DOOR.SYS", "connect=[::1]:2000", "Connect=127.0.0.1:2323", "LOGON"}));
+    EXPECT_STREQ(od_control.od_connect, "127.0.0.1:2323");
+    EXPECT_EQ(od_control.baud, 0u);
+    const std::string address = "[ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255]:65535";
+    run({"DOOR.SYS", "CONNECT=" + address});
+    EXPECT_EQ(od_control.od_connect, address) << "61 characters: longer than an option word, taken whole";
+    run({"DOOR.SYS", "CONNECT=127.0.0.1:2000" + std::string(60, '0')});
+    EXPECT_EQ(std::strlen(od_control.od_connect), sizeof od_control.od_connect - 1);
+    run({"DOOR.SYS", "CONNECTX=127.0.0.1:2000", "L:2400"});
+    EXPECT_STREQ(od_control.od_connect, "");
+    EXPECT_EQ(od_control.baud, 2400u);
+}
+
 TEST_F(CommandLine, NoWordsGiveTheNoteAndAnEmptyPath) {
     std::strcpy(od_control.info_path, "stale");
     char name[] = "quipwall";
