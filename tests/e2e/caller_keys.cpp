@@ -53,6 +53,7 @@ std::string line_name(const ::testing::TestParamInfo<harness::LineKind>& info) {
     case harness::LineKind::pty: return "pty";
     case harness::LineKind::pipes: return "pipes";
     case harness::LineKind::socket: return "socket";
+    case harness::LineKind::connect: return "connect";
     }
     return "line";
 }
