@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "door/doorkit.h"
+#include "kit/keybuf.h"
 #include "kit/line.h"
 #include "wall/quipwall.h"
 
@@ -48,7 +50,22 @@ Session::Terminal terminal_of(std::uint8_t byte) {
     }
 }
 
-Session::Session(Terminal terminal) : line_(recorded_session_begin()) {
+namespace {
+
+// The caller's line as the kit must use it: never asked for more than the key ring can take,
+// so no key is lost and the ring never holds more than its 255 keys.
+class CheckedLine : public FakeLine {
+public:
+    kit::ReadResult read(unsigned char* buf, std::size_t cap, std::size_t& n) override {
+        require(cap <= key_room(), "the kit reads no more than the key ring can take");
+        require(key_buffer_capacity() - key_room() <= 255, "the key ring holds 255 keys at most");
+        return FakeLine::read(buf, cap, n);
+    }
+};
+
+}  // namespace
+
+Session::Session(Terminal terminal) : line_(recorded_session_begin(std::make_unique<CheckedLine>())) {
     od_control.user_ansi = terminal != Terminal::ascii;
     od_control.user_avatar = terminal == Terminal::avatar;
 }

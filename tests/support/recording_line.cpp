@@ -45,11 +45,12 @@ void advance(std::uint64_t ms) {
 void remove() { kit::set_test_clock(nullptr, nullptr); }
 }  // namespace test_clock
 
-FakeLine* recorded_session_begin() {
+FakeLine* recorded_session_begin() { return recorded_session_begin(std::make_unique<FakeLine>()); }
+
+FakeLine* recorded_session_begin(std::unique_ptr<FakeLine> fake) {
     test_clock::install();
     kit::set_exit_hook(exit_throws);
     kit::set_idle_hook(idle_advances_clock);
-    auto fake = std::make_unique<FakeLine>();
     FakeLine* line = fake.get();
     kit::test_session_begin(std::move(fake));
     return line;

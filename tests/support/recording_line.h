@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "kit/line.h"
@@ -39,4 +40,6 @@ struct DoorExit {
 // A kit session on a new FakeLine with the test clock, od_exit throwing and idle waits moving
 // the clock; the line is owned by the session until recorded_session_end.
 FakeLine* recorded_session_begin();
+// The same on a line of the caller's own kind (a FakeLine that checks what the kit asks of it).
+FakeLine* recorded_session_begin(std::unique_ptr<FakeLine> line);
 void recorded_session_end();
