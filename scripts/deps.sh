@@ -16,6 +16,9 @@ if [ "${1:-}" = fuzz ]; then
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
     need+=(libclang-rt-dev)
 fi
+if [ "${1:-}" = valgrind ]; then
+  command -v valgrind >/dev/null || need+=(valgrind)
+fi
 if [ "${1:-}" = bench ]; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   command -v strace >/dev/null || need+=(strace)

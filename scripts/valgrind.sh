@@ -4,7 +4,7 @@
 #   scripts/valgrind.sh [BUILD_DIR]   (default build/release, as scripts/test.sh leaves it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-command -v valgrind >/dev/null || { scripts/deps.sh; apt-get install -y -qq valgrind >/dev/null; }
+scripts/deps.sh valgrind
 dir=${1:-build/release}
 [ -x "$dir/tests/e2e_tests" ] || { echo "build the tests first (scripts/test.sh)"; exit 2; }
 # A plain caller posting and the next caller reading it; the full-screen callers' sessions.
