@@ -13,6 +13,7 @@
 namespace {
 
 constexpr char clearit = 0x0C;
+constexpr int avatar_clear_attrib = 0x03;
 constexpr char rip_reset_windows[] = "!|*";
 constexpr char rip_text_window[] = "!|w0000270M12";
 
@@ -128,6 +129,9 @@ void od_clr_scr() {
     }
     od_disp(&clearit, 1, FALSE);
     phys_clrscr();
+    // An AVATAR terminal's clear leaves it in cyan on black: the local screen follows, so text
+    // shown before the next attribute change looks the same on both.
+    if (caller_term() == term_kind::avatar) phys_setattrib(avatar_clear_attrib);
     const int remembered = od_control.od_cur_attrib;
     od_control.od_cur_attrib = -1;
     od_set_attrib(remembered);

@@ -72,7 +72,7 @@ protected:
     bool shows(const std::string& text, int timeout_ms, int row = 0) {
         for (Clock::time_point t0 = Clock::now();;) {
             door->settle(50, 200);
-            harness::VtScreen screen;
+            harness::VtScreen screen(25, 80, harness::Terminal::utf8);  // the sysop's console, drawn in UTF-8
             screen.feed(door->output());
             if (row ? screen.row_text(row).find(text) != std::string::npos : screen.contains(text))
                 return true;

@@ -85,6 +85,24 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
+// A pseudo-terminal of rows x cols; both ends close-on-exec.
+bool open_pty(int rows, int cols, int& master, int& slave) {
+    master = ::open("/dev/ptmx", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return false;
+    char name[128];
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+        ::ptsname_r(master, name, sizeof name) != 0 ||
+        (slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) {
+        close_fd(master);
+        return false;
+    }
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ::ioctl(slave, TIOCSWINSZ, &ws);
+    return true;
+}
+
 bool write_all(int fd, const char* p, std::size_t n, bool is_socket) {
     while (n > 0) {
         ssize_t w = is_socket ? ::send(fd, p, n, MSG_NOSIGNAL) : ::write(fd, p, n);
@@ -288,7 +306,7 @@ std::string dorinfo_def(const Caller& c) {
 std::string door32_sys(const Caller& c, int fd) {
     return crlf_lines({
         "2", std::to_string(fd), "38400", "HarborBBS 2.1", "57", c.name, c.handle,
-        std::to_string(c.security), std::to_string(c.minutes), c.ansi ? "1" : "0",
+        std::to_string(c.security), std::to_string(c.minutes), c.avatar ? "2" : c.ansi ? "1" : "0",
         std::to_string(c.node),
     });
 }
@@ -308,6 +326,8 @@ DoorProcess::~DoorProcess() {
     close_fd(err_fd_);
     close_fd(aux_fd_);
     close_fd(listen_fd_);
+    close_fd(console_fd_);
+    close_fd(console_slave_);
     close_fd(pidfd_);
 }
 
@@ -336,23 +356,8 @@ bool DoorProcess::start(const DoorOptions& o) {
     };
 
     if (kind_ == LineKind::pty) {
-        int master = ::open("/dev/ptmx", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0) return fail("ptmx");
-        char name[128];
-        if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
-            ::ptsname_r(master, name, sizeof name) != 0) {
-            ::close(master);
-            return fail("pty");
-        }
-        int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (slave < 0) {
-            ::close(master);
-            return fail("pty slave");
-        }
-        winsize ws{};
-        ws.ws_row = static_cast<unsigned short>(o.rows);
-        ws.ws_col = static_cast<unsigned short>(o.cols);
-        ::ioctl(slave, TIOCSWINSZ, &ws);
+        int master = -1, slave = -1;
+        if (!open_pty(o.rows, o.cols, master, slave)) return fail("pty");
         in_fd_ = out_fd_ = master;
         same_in_out_ = true;
         child_in = slave;
@@ -389,7 +394,12 @@ bool DoorProcess::start(const DoorOptions& o) {
         err_fd_ = p[0];
         child_err = p[1];
     }
-    for (int fd : {in_fd_, out_fd_, err_fd_, aux_fd_, listen_fd_})
+    // The sysop's console: a terminal of its own that becomes the door's controlling one. The
+    // harness keeps its slave open too, so the terminal lives until the door opens it.
+    const bool console = o.console && kind_ != LineKind::pty;
+    if (console && !open_pty(25, 80, console_fd_, console_slave_)) return fail("console pty");
+    const int console_slave = console_slave_;
+    for (int fd : {in_fd_, out_fd_, err_fd_, aux_fd_, console_fd_, listen_fd_})
         if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
     // Everything the child needs is built before fork: after it only async-signal-safe calls.
@@ -423,6 +433,8 @@ bool DoorProcess::start(const DoorOptions& o) {
     if (pid == 0) {
         ::setsid();
         if (pty && ::ioctl(child_in, TIOCSCTTY, 0) != 0) child_fail("TIOCSCTTY failed");
+        if (console_slave >= 0 && ::ioctl(console_slave, TIOCSCTTY, 0) != 0)
+            child_fail("TIOCSCTTY failed");
         if (!o.workdir.empty() && ::chdir(o.workdir.c_str()) != 0) child_fail("chdir failed");
         // The socket first: its number may be one of 0-2's current holders.
         int sock = child_sock;
@@ -454,6 +466,11 @@ bool DoorProcess::start(const DoorOptions& o) {
     if (pidfd_ >= 0) ::fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
 #endif
     return true;
+}
+
+bool DoorProcess::send_console(std::string_view keys) {
+    if (console_fd_ < 0) return false;
+    return write_all(console_fd_, keys.data(), keys.size(), false);
 }
 
 bool DoorProcess::send(std::string_view keys) {
@@ -494,7 +511,7 @@ bool DoorProcess::pump(int timeout_ms) {
     pollfd fds[6];
     int* owners[6];
     int n = 0;
-    for (int* fd : {&listen_fd_, &out_fd_, &err_fd_, &aux_fd_}) {
+    for (int* fd : {&listen_fd_, &out_fd_, &err_fd_, &aux_fd_, &console_fd_}) {
         if (*fd < 0) continue;
         fds[n] = {*fd, POLLIN, 0};
         owners[n++] = fd;
@@ -528,6 +545,7 @@ bool DoorProcess::pump(int timeout_ms) {
                 std::size_t len = static_cast<std::size_t>(got);
                 if (&fd == &out_fd_) add_line_bytes(buf, len);
                 else if (&fd == &err_fd_) err_.append(buf, len);
+                else if (&fd == &console_fd_) console_.append(buf, len);
                 else aux_.append(buf, len);
                 continue;
             }
@@ -565,8 +583,8 @@ void DoorProcess::reap(bool block) {
 const std::string& DoorProcess::output() {
     // Read until a poll round finds nothing new.
     for (;;) {
-        std::size_t before = raw_.size() + err_.size() + aux_.size();
-        if (!pump(0) || raw_.size() + err_.size() + aux_.size() == before) break;
+        std::size_t before = raw_.size() + err_.size() + aux_.size() + console_.size();
+        if (!pump(0) || raw_.size() + err_.size() + aux_.size() + console_.size() == before) break;
     }
     return log_;
 }

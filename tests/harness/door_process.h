@@ -56,13 +56,14 @@ struct Caller {
     int minutes = 45;
     int node = 1;
     bool ansi = true;
+    bool avatar = false;  // DOOR32.SYS only (emulation 2); the other drop files cannot say it
 };
 // DOOR.SYS, 52 lines; a remote caller on COM1 at 38400 (GR for ANSI, NG for plain ASCII).
 std::string door_sys(const Caller& caller);
 // DORINFOn.DEF, 13 lines: a remote caller on COM1 at 38400; the name is split at its first blank.
 std::string dorinfo_def(const Caller& caller);
 // DOOR32.SYS for a telnet caller whose socket the door inherits at fd (comm type 2);
-// emulation 1 (ANSI) or 0 (ASCII).
+// emulation 2 (AVATAR), 1 (ANSI) or 0 (ASCII).
 std::string door32_sys(const Caller& caller, int fd);
 
 struct DoorOptions {
@@ -74,6 +75,10 @@ struct DoorOptions {
     int rows = 25, cols = 80;            // pseudo-terminal size
     std::string program;                 // empty: QUIPWALL_BIN
     int uid = -1, gid = -1;              // run as this user and group (only the group), as root
+    // A controlling terminal of its own for the door (80 x 25): the sysop's console, on which
+    // the door of a socket line draws its local screen (console_log()). Not for pty lines,
+    // whose terminal is the caller's; a door on pipes draws no console.
+    bool console = false;
 };
 
 // One run of the door. Every descriptor the harness keeps is close-on-exec, so doors started
@@ -93,6 +98,8 @@ public:
     // Sends bytes as the caller's keys; false when the line is closed (or, on a connect-back
     // line, not made yet).
     bool send(std::string_view keys);
+    // Sends bytes as keys on the sysop's console (DoorOptions::console); false without one.
+    bool send_console(std::string_view keys);
     // Reads what has arrived without waiting; returns the whole byte log so far.
     const std::string& output();
     // Waits until the log, from byte offset `from` on, contains text; false on timeout.
@@ -117,6 +124,8 @@ public:
     const std::string& stderr_text();   // pipes and socket lines only
     const std::string& stdout_text();   // socket and connect-back lines: the door's standard output
     bool connected() const { return listen_fd_ < 0 && in_fd_ >= 0; }  // connect-back: taken
+    // What the door drew on the sysop's console (UTF-8 with ANSI codes), in order.
+    const std::string& console_log() const { return console_; }
 
 private:
     bool pump(int timeout_ms);  // one poll round; false when nothing is left to watch
@@ -131,11 +140,12 @@ private:
     int err_fd_ = -1;
     int aux_fd_ = -1;   // the door's stdout on a socket or connect-back line
     int listen_fd_ = -1;  // the connect-back line's listener, until the door has connected
+    int console_fd_ = -1, console_slave_ = -1;  // the sysop's console
     bool same_in_out_ = false;
     LineKind kind_ = LineKind::pty;
     bool exited_ = false, timed_out_ = false;
     int exit_code_ = -1;
-    std::string log_, raw_, err_, aux_, error_;
+    std::string log_, raw_, err_, aux_, console_, error_;
     int telnet_state_ = 0;
 };
 

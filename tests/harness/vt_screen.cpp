@@ -4,8 +4,11 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace harness {
 namespace {
@@ -38,17 +41,42 @@ constexpr std::array<char16_t, 128> high_glyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// The bytes below 32 a BBS terminal acts on; it draws the others as the PC's pictures.
-bool bbs_control(unsigned char c) {
-    return c == 0x00 || c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0C ||
-           c == 0x0D || c == 0x1B;
-}
-
 // ANSI colour digit -> PC colour number (the table is its own inverse).
 constexpr std::array<int, 8> ansi_to_pc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Parser states of the pass-through of escape sequences.
-enum EscState { ground, escape, csi, intermediate, string, string_esc };
+enum EscState { ground, escape, csi, intermediate, string, string_esc, av_command, av_args };
+
+// av_cmd_ for ^Y, which has no ^V before it.
+constexpr int repeat_code = 0x100;
+
+// The argument bytes of each ^V command (^V^Y's are counted as they come); an unknown command
+// byte takes none and does nothing.
+std::size_t avatar_arguments(unsigned char cmd) {
+    switch (cmd) {
+    case 0x01: return 1;
+    case 0x08: return 2;
+    case 0x0A: case 0x0B: return 5;
+    case 0x0C: return 3;
+    case 0x0D: return 4;
+    case 0x19: return 1;
+    default: return 0;
+    }
+}
+
+// The full SGR sequence of a PC attribute.
+std::string sgr(int attr) {
+    std::string s = "\x1b[0";
+    if (attr & 0x08) s += ";1";
+    if (attr & 0x80) s += ";5";
+    s += ";3" + std::to_string(ansi_to_pc[attr & 7]);
+    s += ";4" + std::to_string(ansi_to_pc[(attr >> 4) & 7]) + "m";
+    return s;
+}
+
+std::string cup(int row, int col) {
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
 
 int pc_colour(const VTermColor& c, bool foreground) {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
@@ -103,8 +131,7 @@ std::string cp437_text(std::string_view cp437) {
     return out;
 }
 
-VtScreen::VtScreen(int rows, int cols, Terminal terminal)
-    : rows_(rows), cols_(cols), terminal_(terminal) {
+VtScreen::VtScreen(int rows, int cols, Terminal terminal) : rows_(rows), cols_(cols), terminal_(terminal) {
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(
@@ -118,59 +145,267 @@ VtScreen::~VtScreen() { vterm_free(vt_); }
 
 void VtScreen::reset() {
     esc_state_ = ground;
+    csi_.clear();
+    out_.clear();
+    autowrap_ = true;
+    av_insert_ = false;
+    av_depth_ = 0;
     vterm_screen_reset(screen_, 1);
 }
 
-void VtScreen::feed(std::string_view bytes) { convert_and_write(bytes); }
-
-void VtScreen::convert_and_write(std::string_view bytes) {
+void VtScreen::feed(std::string_view bytes) {
     if (terminal_ == Terminal::utf8) {
-        vterm_input_write(vt_, bytes.data(), bytes.size());
-        vterm_screen_flush_damage(screen_);
+        // Drawn for an ordinary terminal: libvterm takes it as it stands.
+        out_.append(bytes);
+    } else {
+        for (char ch : bytes) feed_byte(static_cast<unsigned char>(ch));
+    }
+    write_out();
+    vterm_screen_flush_damage(screen_);
+}
+
+void VtScreen::write_out() {
+    if (out_.empty()) return;
+    vterm_input_write(vt_, out_.data(), out_.size());
+    out_.clear();
+}
+
+// A BBS terminal wraps as soon as column 80 is written, where libvterm would wait for the
+// next character: the wrap is made at once.
+void VtScreen::glyph(char32_t u) {
+    if (!autowrap_) {
+        out_ += utf8(u);
         return;
     }
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char ch : bytes) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        switch (esc_state_) {
-        case ground:
-            if (c == 0x1B) esc_state_ = escape;
-            if (c == 0x0C) {
-                out += "\x1b[2J\x1b[H";  // what a BBS terminal does on a form feed
-                continue;
-            }
-            if (c >= 0x7F || (c < 0x20 && !bbs_control(c))) {
-                out += utf8(cp437_to_unicode(c));
-                continue;
-            }
-            break;
-        case escape:
-            if (c == '[') esc_state_ = csi;
-            else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') esc_state_ = string;
-            else if (c >= 0x20 && c <= 0x2F) esc_state_ = intermediate;
-            else if (c != 0x1B) esc_state_ = ground;
-            break;
-        case csi:
-            if (c == 0x1B) esc_state_ = escape;
-            else if (c >= 0x40 && c <= 0x7E) esc_state_ = ground;
-            break;
-        case intermediate:
-            if (c == 0x1B) esc_state_ = escape;
-            else if (c >= 0x30 && c <= 0x7E) esc_state_ = ground;
-            break;
-        case string:
-            if (c == 0x07) esc_state_ = ground;
-            else if (c == 0x1B) esc_state_ = string_esc;
-            break;
-        case string_esc:
-            esc_state_ = c == '\\' ? ground : string;
-            break;
+    write_out();
+    const bool last_column = cursor_col() == cols_;
+    out_ += utf8(u);
+    if (last_column) out_ += "\r\n";
+}
+
+void VtScreen::feed_byte(unsigned char c) {
+    switch (esc_state_) {
+    case ground:
+        ground_byte(c);
+        return;
+    case escape:
+        if (c == '[') {
+            esc_state_ = csi;
+            csi_.clear();
+        } else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
+            esc_state_ = string;
+        } else if (c >= 0x20 && c <= 0x2F) {
+            esc_state_ = intermediate;
+        } else if (c != 0x1B) {
+            esc_state_ = ground;
         }
-        out.push_back(static_cast<char>(c));
+        break;
+    case csi:
+        if (c == 0x1B) {
+            esc_state_ = escape;
+        } else if (c >= 0x40 && c <= 0x7E) {
+            esc_state_ = ground;
+            // Wrapping on and off, in the DEC form and in the form ANSI.SYS documents.
+            if ((c == 'h' || c == 'l') && (csi_ == "?7" || csi_ == "=7")) autowrap_ = c == 'h';
+        } else {
+            // libvterm knows only the DEC form of the private modes.
+            if (csi_.empty() && c == '=') c = '?';
+            csi_.push_back(static_cast<char>(c));
+        }
+        break;
+    case intermediate:
+        if (c == 0x1B) esc_state_ = escape;
+        else if (c >= 0x30 && c <= 0x7E) esc_state_ = ground;
+        break;
+    case string:
+        if (c == 0x07) esc_state_ = ground;
+        else if (c == 0x1B) esc_state_ = string_esc;
+        break;
+    case string_esc:
+        esc_state_ = c == '\\' ? ground : string;
+        break;
+    case av_command:
+        av_cmd_ = c;
+        av_args_.clear();
+        av_need_ = avatar_arguments(c);
+        esc_state_ = av_args;
+        if (av_need_ == 0) avatar_command();
+        return;
+    case av_args:
+        av_args_.push_back(static_cast<char>(c));
+        // ^V^Y: the pattern's length, then the pattern and the count.
+        if (av_cmd_ == 0x19 && av_args_.size() == 1) av_need_ = 2 + c;
+        if (av_args_.size() == av_need_) avatar_command();
+        return;
     }
-    vterm_input_write(vt_, out.data(), out.size());
-    vterm_screen_flush_damage(screen_);
+    out_.push_back(static_cast<char>(c));
+}
+
+void VtScreen::ground_byte(unsigned char c) {
+    const bool avatar = terminal_ == Terminal::avatar;
+    switch (c) {
+    case 0x00: return;  // drawn as nothing
+    case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0D:
+        out_.push_back(static_cast<char>(c));
+        return;
+    case 0x0C:
+        // Form feed clears the screen; AVATAR's clear also sets attribute 3 and ends insert mode.
+        if (avatar) {
+            insert_off();
+            out_ += sgr(0x03);
+        }
+        out_ += "\x1b[2J\x1b[H";
+        return;
+    case 0x1B:
+        esc_state_ = escape;
+        out_.push_back(static_cast<char>(c));
+        return;
+    case 0x16:
+        if (avatar) {
+            esc_state_ = av_command;
+            return;
+        }
+        break;
+    case 0x19:
+        if (avatar) {
+            av_cmd_ = repeat_code;
+            av_args_.clear();
+            av_need_ = 2;
+            esc_state_ = av_args;
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    glyph(cp437_to_unicode(c));
+}
+
+void VtScreen::insert_off() {
+    if (!av_insert_) return;
+    av_insert_ = false;
+    out_ += "\x1b[4l";
+}
+
+void VtScreen::avatar_command() {
+    esc_state_ = ground;
+    const auto arg = [this](std::size_t i) { return static_cast<unsigned char>(av_args_[i]); };
+    if (av_cmd_ == repeat_code) {
+        const unsigned char c = arg(0);
+        const bool control = c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0D;
+        for (int i = 0; i < arg(1); ++i) {
+            if (control) out_.push_back(static_cast<char>(c));
+            else glyph(cp437_to_unicode(c));
+        }
+        return;
+    }
+    if (av_cmd_ != 0x19) insert_off();
+    switch (av_cmd_) {
+    case 0x01: out_ += sgr(arg(0)); break;
+    case 0x02: out_ += "\x1b[5m"; break;
+    case 0x03: out_ += "\x1b[A"; break;
+    case 0x04: out_ += "\x1b[B"; break;
+    case 0x05: out_ += "\x1b[D"; break;
+    case 0x06: out_ += "\x1b[C"; break;
+    case 0x07: out_ += "\x1b[K"; break;
+    case 0x08: out_ += cup(std::max<int>(arg(0), 1), std::max<int>(arg(1), 1)); break;
+    case 0x09:
+        out_ += "\x1b[4h";
+        av_insert_ = true;
+        break;
+    case 0x0A:
+    case 0x0B:
+        scroll_area(arg(0) * (av_cmd_ == 0x0A ? 1 : -1), arg(1), arg(2), arg(3), arg(4));
+        break;
+    case 0x0C: fill_area(arg(0), ' ', arg(1), arg(2)); break;
+    case 0x0D: fill_area(arg(0), arg(1), arg(2), arg(3)); break;
+    case 0x0E: out_ += "\x1b[P"; break;
+    case 0x19: {
+        // The pattern is run count times as if it had arrived so; one pattern may hold another.
+        const std::string pattern = av_args_.substr(1, arg(0));
+        const int count = arg(av_args_.size() - 1);
+        if (av_depth_ >= 2) break;
+        ++av_depth_;
+        for (int i = 0; i < count; ++i)
+            for (char b : pattern) feed_byte(static_cast<unsigned char>(b));
+        --av_depth_;
+        break;
+    }
+    default: break;
+    }
+}
+
+int VtScreen::current_attr() const {
+    const VTermState* state = vterm_obtain_state(vt_);
+    VTermValue v{};
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &v);
+    int fg = pc_colour(v.color, true);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &v);
+    const int bg = pc_colour(v.color, false) & 7;
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &v);
+    if (v.boolean) fg |= 8;
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &v);
+    return fg | bg << 4 | (v.boolean ? 0x80 : 0);
+}
+
+// Writes cells (character, attribute) row by row over a rectangle, then puts back the cursor
+// and leaves attribute `after` current. Wrapping is off meanwhile, so column 80 wraps nothing.
+void VtScreen::paint(int top, int left, int height, int width, const std::vector<VtCell>& cells, int after) {
+    write_out();
+    const int row0 = cursor_row(), col0 = cursor_col();
+    out_ += "\x1b[?7l";
+    int last = -1;
+    for (int r = 0; r < height; ++r) {
+        out_ += cup(top + r, left);
+        for (int c = 0; c < width; ++c) {
+            const VtCell& cell = cells[static_cast<std::size_t>(r * width + c)];
+            if (cell.attr != last) out_ += sgr(last = cell.attr);
+            out_ += utf8(cell.ch);
+        }
+    }
+    out_ += sgr(after) + cup(row0, col0);
+    if (autowrap_) out_ += "\x1b[?7h";
+}
+
+// AVATAR's clear and initialise area: from the cursor, rows x cols cells of ch in attr, cut at
+// the screen's edges; attr becomes the current attribute.
+void VtScreen::fill_area(int attr, unsigned char ch, int rows, int cols) {
+    write_out();
+    rows = std::min(rows, rows_ - cursor_row() + 1);
+    cols = std::min(cols, cols_ - cursor_col() + 1);
+    if (rows <= 0 || cols <= 0) {
+        out_ += sgr(attr);
+        return;
+    }
+    VtCell cell;
+    cell.ch = cp437_to_unicode(ch);
+    cell.attr = attr;
+    paint(cursor_row(), cursor_col(), rows, cols, std::vector<VtCell>(static_cast<std::size_t>(rows * cols), cell), attr);
+}
+
+// AVATAR's scroll area: the rectangle's rows up (distance > 0) or down, the uncovered rows
+// blank in the current attribute; 0, or more than the height, blanks it all.
+void VtScreen::scroll_area(int distance, int top, int left, int bottom, int right) {
+    write_out();
+    top = std::max(top, 1);
+    left = std::max(left, 1);
+    bottom = std::min(bottom, rows_);
+    right = std::min(right, cols_);
+    if (top > bottom || left > right) return;
+    const int height = bottom - top + 1, width = right - left + 1;
+    int n = distance < 0 ? -distance : distance;
+    if (n == 0 || n > height) n = height;
+    const int attr = current_attr();
+    VtCell blank;
+    blank.attr = attr;
+    std::vector<VtCell> cells(static_cast<std::size_t>(height * width), blank);
+    for (int r = 0; r < height; ++r) {
+        const int from = distance < 0 ? r - n : r + n;
+        if (from < 0 || from >= height) continue;
+        for (int c = 0; c < width; ++c)
+            cells[static_cast<std::size_t>(r * width + c)] = cell(top + from, left + c);
+    }
+    paint(top, left, height, width, cells, attr);
 }
 
 VtCell VtScreen::cell(int row, int col) const {

@@ -1,13 +1,15 @@
 // The caller's screen for end-to-end tests: an independent terminal emulator (libvterm, 80 x 25)
-// fed the bytes the door sent, read back as text and as PC cells (character, attribute). As a
-// BBS terminal it takes CP437 (a form feed clears, the PC pictures below 32 are characters); as
-// a modern terminal it takes UTF-8 as libvterm does. For ANSI and ASCII callers; AVATAR codes
-// are not understood here.
+// fed the CP437 bytes the door sent, read back as text and as PC cells (character, attribute).
+// It behaves as a BBS terminal does: form feed clears, control bytes other than BEL, BS, HT, LF,
+// CR and ESC are drawn as their glyphs, and writing column 80 wraps at once. For AVATAR callers
+// the AVATAR codes are translated into the ANSI sequences that libvterm runs. A UTF-8 terminal
+// (a caller's modern one, the sysop's console) takes the bytes as libvterm does.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -30,8 +32,13 @@ struct VtCell {
     int attr = 7;              // the PC attribute byte: fg | bg << 4 | blink << 7
 };
 
-// The terminal the caller uses.
-enum class Terminal { bbs, utf8 };
+// The terminal the bytes are drawn by.
+enum class Terminal {
+    bbs,      // CP437 text and ANSI codes: an ANSI or plain-ASCII caller's BBS terminal
+    avatar,   // CP437 text, AVATAR codes and ANSI codes: an AVATAR caller's terminal
+    utf8,     // UTF-8 text and ANSI codes, as libvterm takes them: a modern terminal, and the
+              // door's drawing of the sysop's local screen on its console
+};
 
 class VtScreen {
 public:
@@ -40,12 +47,12 @@ public:
     VtScreen(const VtScreen&) = delete;
     VtScreen& operator=(const VtScreen&) = delete;
 
-    // Feeds bytes as the caller's terminal receives them: CP437 text with ANSI codes for a BBS
-    // terminal, whose glyphs are drawn for the bytes >= 0x80 and the PC pictures below 32, and
-    // which clears and homes on a form feed; escape sequences pass untouched, also across
-    // calls. A UTF-8 terminal takes the bytes as they are.
+    // Feeds bytes as the terminal receives them. A sequence or an AVATAR command may be split
+    // across calls.
     void feed(std::string_view bytes);
     void reset();  // a blank screen, attribute 7, cursor home
+    void set_terminal(Terminal terminal) { terminal_ = terminal; }
+    Terminal terminal() const { return terminal_; }
 
     int rows() const { return rows_; }
     int cols() const { return cols_; }
@@ -63,13 +70,32 @@ public:
     std::string take_replies();
 
 private:
-    void convert_and_write(std::string_view bytes);
+    void feed_byte(unsigned char c);
+    void ground_byte(unsigned char c);
+    void avatar_command();
+    void insert_off();
+    int current_attr() const;
+    void paint(int top, int left, int height, int width, const std::vector<VtCell>& cells, int after);
+    void fill_area(int attr, unsigned char ch, int rows, int cols);
+    void scroll_area(int distance, int top, int left, int bottom, int right);
+    void glyph(char32_t u);
+    void write_out();  // hands what is converted so far to libvterm
 
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     int rows_, cols_;
     Terminal terminal_;
     int esc_state_ = 0;
+    std::string csi_;          // the parameters of the CSI sequence being passed on
+    bool autowrap_ = true;
+    std::string out_;          // converted bytes not yet written to libvterm
+    // AVATAR: the command and its arguments, a ^V^Y pattern, insert mode.
+    int av_cmd_ = 0;
+    std::string av_args_;
+    std::size_t av_need_ = 0;
+    std::string av_pattern_;
+    int av_depth_ = 0;
+    bool av_insert_ = false;
     std::string replies_;
 };
 

@@ -222,6 +222,19 @@ TEST_F(OutputTest, ClearScreenForEachKindOfCaller) {
     }
 }
 
+// An AVATAR terminal's clear sets cyan on black; with no attribute to send again the local
+// screen must show the next text in that colour too, as the caller sees it.
+TEST_F(OutputTest, AvatarClearLeavesBothScreensInTheSameColour) {
+    od_control.user_attribute = 0x02;
+    od_control.od_extended_info = TRUE;
+    avatar();
+    od_control.od_cur_attrib = -1;
+    od_clr_scr();
+    EXPECT_EQ(take_sent(), "\x0c");
+    od_disp_str("Hi");
+    EXPECT_EQ(cells_attrs(1, 1, 2), "33");
+}
+
 TEST_F(OutputTest, ClearScreenHonoursTheCallersWish) {
     struct Case {
         char user_attribute, extended_info, info_type, always_clear;
