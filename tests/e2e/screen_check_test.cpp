@@ -93,11 +93,7 @@ TEST(HarnessScreenPair, CallerSeesTheLocalScreenThroughARealSession) {
         harness::Caller caller;
         caller.avatar = avatar;
         harness::DoorOptions o;
-        ASSERT_TRUE(dir.write("DOOR32.SYS", harness::door32_sys(caller, o.socket_fd)));
-        o.workdir = dir.path();
-        o.args = {dir.file("DOOR32.SYS")};
-        o.line = harness::LineKind::socket;
-        o.console = true;
+        ASSERT_TRUE(harness::console_session(dir, caller, o));
         harness::DoorProcess door;
         ASSERT_TRUE(door.start(o)) << door.error();
         harness::ScreenPair screens(door, avatar ? Terminal::avatar : Terminal::bbs);

@@ -15,6 +15,16 @@ bool same_cell(const VtCell& a, const VtCell& b) {
 
 }  // namespace
 
+bool console_session(const TempDir& dir, const Caller& caller, DoorOptions& options) {
+    options = DoorOptions{};
+    if (!dir.write("DOOR32.SYS", door32_sys(caller, options.socket_fd))) return false;
+    options.workdir = dir.path();
+    options.args = {dir.file("DOOR32.SYS")};
+    options.line = LineKind::socket;
+    options.console = true;
+    return true;
+}
+
 std::vector<CellDifference> compare_screens(const VtScreen& a, const VtScreen& b, int first_row,
                                             int last_row) {
     std::vector<CellDifference> out;

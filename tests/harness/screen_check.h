@@ -3,11 +3,10 @@
 //
 // How to use it (an ANSI or AVATAR caller):
 //   harness::Caller caller;  caller.avatar = true;          // or caller.ansi = true
-//   dir.write("DOOR32.SYS", harness::door32_sys(caller, 3)); // the door holds the socket at 3
-//   harness::DoorOptions o;  o.workdir = dir.path();  o.args = {dir.file("DOOR32.SYS")};
-//   o.line = harness::LineKind::socket;  o.console = true;  // the console shows the local screen
-//   harness::DoorProcess door;  door.start(o);
-//   harness::ScreenPair screens(door, harness::Terminal::avatar);
+//   harness::DoorOptions o;
+//   ASSERT_TRUE(harness::console_session(dir, caller, o));  // DOOR32.SYS, socket, console
+//   harness::DoorProcess door;  ASSERT_TRUE(door.start(o));
+//   harness::ScreenPair screens(door, harness::Terminal::avatar);  // Terminal::bbs for ANSI
 //   ... door.send(keys); door.settle(); ...
 //   EXPECT_EQ(screens.differences(), "");                  // after every step worth checking
 //   screens.caller().row_text(9) ...                        // what the caller sees
@@ -23,6 +22,12 @@
 #include "tests/harness/vt_screen.h"
 
 namespace harness {
+
+// Options for a door in dir whose caller is on a socket (DOOR32.SYS, written into dir, says
+// ANSI or AVATAR from the caller) and whose local screen is drawn on a console of its own.
+// The test adds option words to options.args after the drop file. False when the drop file
+// could not be written.
+bool console_session(const TempDir& dir, const Caller& caller, DoorOptions& options);
 
 struct CellDifference {
     int row, col;
