@@ -139,10 +139,14 @@ void allow_connect_address(const char* value) {
     }
 }
 
-void read_door_dir(char* value) {
+// A drive root (X:\) and a lone backslash keep their backslash; other directories lose it.
+void drop_trailing_backslash(char* value) {
     const std::size_t len = std::strlen(value);
-    // A drive root (X:\) and a lone backslash keep theirs.
     if (len > 1 && value[len - 1] == '\\' && value[len - 2] != ':') value[len - 1] = '\0';
+}
+
+void read_door_dir(char* value) {
+    drop_trailing_backslash(value);
     if (!fits(value, sizeof deferred.door_dir)) return;
     config_copy(deferred.door_dir, value, sizeof deferred.door_dir - 1);
     deferred.door_dir_set = true;
@@ -225,14 +229,14 @@ void read_caller_charset(const char* value) {
         od_control.od_caller_charset = CHARSET_UTF8;
 }
 
-// One line (or one 256-character piece of a longer line): keyword and value.
-void handle_line(char* line, void (*hook)(char*, char*)) {
+// A line's keyword (upper case, into keyword) and its value (trimmed, in the line); false
+// for a line that holds none.
+bool split_line(char* line, char (&keyword)[KEYWORD_MAX + 1], char*& value) {
     line[std::strcspn(line, "\n\r;")] = '\0';
     char* p = line;
     while (is_blank(*p)) ++p;
-    if (*p == '\0') return;
+    if (*p == '\0') return false;
 
-    char keyword[KEYWORD_MAX + 1];
     std::size_t k = 0;
     for (; *p != '\0' && !is_blank(*p); ++p)
         if (k < KEYWORD_MAX) keyword[k++] = *p;
@@ -240,10 +244,18 @@ void handle_line(char* line, void (*hook)(char*, char*)) {
     upper_in_place(keyword);
 
     while (is_blank(*p)) ++p;
-    char* value = p;
+    value = p;
     char* end = value + std::strlen(value);
     while (end > value && is_blank(end[-1])) --end;
     *end = '\0';
+    return true;
+}
+
+// One line (or one 256-character piece of a longer line): keyword and value.
+void handle_line(char* line, void (*hook)(char*, char*)) {
+    char keyword[KEYWORD_MAX + 1];
+    char* value = nullptr;
+    if (!split_line(line, keyword, value)) return;
 
     for (int i = 0; i < OD_CFG_TEXT_COUNT; ++i) {
         if (std::strcmp(keyword, od_control.od_cfg_text[i]) == 0) {
@@ -344,6 +356,24 @@ void get_next_time(const char** pos) {
 }
 
 void config_set_weekday(int weekday) { weekday_override = weekday; }
+
+int config_door_dir(const char* config_name, char* out, std::size_t cap) {
+    FilePtr file = open_config(config_name);
+    if (!file) return -1;
+    int found = 0;
+    char line[LINE_PIECE + 1];
+    while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+        char keyword[KEYWORD_MAX + 1];
+        char* value = nullptr;
+        if (!split_line(line, keyword, value) || std::strcmp(keyword, "DOORDIR") != 0) continue;
+        drop_trailing_backslash(value);
+        // As the door: the last DoorDir that fits its field counts.
+        if (!fits(value, sizeof deferred.door_dir) || !fits(value, cap)) continue;
+        config_copy(out, value, cap - 1);
+        found = 1;
+    }
+    return found;
+}
 
 void option_config() {
     _is_callback = TRUE;

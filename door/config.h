@@ -9,6 +9,10 @@
 // and then applies the settings that must win over the drop file.
 void option_config();
 
+// The DoorDir that the configuration file gives, read as the door reads it, into out: 1 when
+// it gives one, 0 when none, -1 when the file cannot be opened.
+int config_door_dir(const char* config_name, char* out, std::size_t cap);
+
 // Value readers over the value of a configuration line.
 std::uint16_t get_config_unsigned(const char* value);  // first decimal number, low 16 bits
 std::uint32_t get_config_ulong(const char* value);     // first decimal number, 32 bits

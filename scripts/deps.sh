@@ -9,6 +9,7 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 if [ "${1:-}" = test ]; then
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -f /usr/include/vterm.h ] || need+=(libvterm-dev)
+  [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
   command -v tmux >/dev/null || need+=(tmux)
 fi
 if [ "${1:-}" = fuzz ]; then

@@ -37,30 +37,6 @@ bool read_into(kit::RecordFile& wall, fileStruct& rec) {
     return true;
 }
 
-// The wall read for the start-up; false (err set) when it cannot be opened.
-bool read_wall(const char* path, fileStruct& rec, pause_fn pause, int& err) {
-    kit::RecordFile plain;
-    if (!kit::journal_exists(path)) {
-        if (!plain.open_read(path)) {
-            err = plain.error();
-            return false;
-        }
-        // A journal seen after the read means a save was writing meanwhile: read again below.
-        if (read_into(plain, rec) && !kit::journal_exists(path)) return true;
-    }
-    kit::RecordFile locked;
-    if (locked.open_update(path) && lock(locked, pause) != kit::LockResult::refused) {
-        locked.recover(sizeof rec);
-        return read_into(locked, rec);
-    }
-    // A read-only wall, or one held by another node for the whole wait: read as it stands.
-    if (!plain.is_open() && !plain.open_read(path)) {
-        err = plain.error();
-        return false;
-    }
-    return read_into(plain, rec);
-}
-
 // Waits, bounded, until the wall exists and is not read-only.
 bool wait_writable(const char* path, pause_fn pause, int& err) {
     for (int waited = 0;; waited += WAIT_POLL_MS) {
@@ -100,10 +76,33 @@ kit::LockResult lock(kit::RecordFile& wall, pause_fn pause) {
     return r;
 }
 
+bool read(const char* path, fileStruct& rec, pause_fn pause, int& err) {
+    kit::RecordFile plain;
+    if (!kit::journal_exists(path)) {
+        if (!plain.open_read(path)) {
+            err = plain.error();
+            return false;
+        }
+        // A journal seen after the read means a save was writing meanwhile: read again below.
+        if (read_into(plain, rec) && !kit::journal_exists(path)) return true;
+    }
+    kit::RecordFile locked;
+    if (locked.open_update(path) && lock(locked, pause) != kit::LockResult::refused) {
+        locked.recover(sizeof rec);
+        return read_into(locked, rec);
+    }
+    // A read-only wall, or one held by another node for the whole wait: read as it stands.
+    if (!plain.is_open() && !plain.open_read(path)) {
+        err = plain.error();
+        return false;
+    }
+    return read_into(plain, rec);
+}
+
 Loaded load(const char* path, fileStruct& rec, pause_fn pause) {
     for (int waited = 0;; waited += WAIT_POLL_MS) {
         int err = 0;
-        if (read_wall(path, rec, pause, err)) return Loaded::read;
+        if (read(path, rec, pause, err)) return Loaded::read;
         if (err == ENOENT) {
             fileStruct empty{};
             // "exists" here is a node making it at this moment, or a link to nothing.

@@ -28,13 +28,17 @@ void keep_in_record(fileStruct& rec);
 // Takes the lock, tried again through up to ten one-second waits.
 kit::LockResult lock(kit::RecordFile& wall, pause_fn pause);
 
+// The wall read without the lock, unless a journal shows a save under way or cut short; then
+// under the lock, after recovery. Nothing is made: false (err set) when it cannot be opened.
+bool read(const char* path, fileStruct& rec, pause_fn pause, int& err);
+
 enum class Loaded {
     read,     // the wall as the file holds it (a save cut short finished or undone first)
     created,  // there was none: an empty wall was made
     missing,  // none could be opened nor made within the wait: nothing was made
 };
-// The start-up read: without the lock, unless a journal shows a save under way or cut short;
-// then under the lock, after recovery. rec's count is 0 unless the file gave it more.
+// The start-up read: the wall read as above, or made empty when there is none, waited for a
+// little when it can be neither. rec's count is 0 unless the file gave it more.
 Loaded load(const char* path, fileStruct& rec, pause_fn pause);
 
 enum class Outcome { stored, not_writable, open_failed, lock_refused, write_failed };

@@ -206,13 +206,8 @@ protected:
         const std::string wall_path = bbs.file("shared/QUIPWALL.DAT");
         ASSERT_EQ(::symlink(wall_path.c_str(), bbs.file("node1/QUIPWALL.DAT").c_str()), 0);
         const std::string before = wall();
-        const int held = ::open(wall_path.c_str(), O_RDWR | O_CLOEXEC);
+        const int held = hold_wall_lock(wall_path);
         ASSERT_GE(held, 0);
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_len = static_cast<off_t>(RECORD_SIZE);
-        ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &fl), 0);
 
         NodeCaller node;
         const std::string dir = bbs.file("node1");

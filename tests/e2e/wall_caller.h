@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -50,6 +53,21 @@ inline std::string wall_record(const std::vector<Message>& messages) {
         record.replace(line2_at(slot), messages[i].line2.size(), messages[i].line2);
     }
     return record;
+}
+
+// Another node inside its save: the wall at path opened and its record locked as a save locks
+// it. The descriptor (the lock goes with it), or -1.
+inline int hold_wall_lock(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_len = static_cast<off_t>(RECORD_SIZE);
+    if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 inline const std::string RN = "\n\r";

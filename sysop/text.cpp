@@ -1,0 +1,91 @@
+// The wall's texts for the sysop: the PC character set to UTF-8 and back, and stored lines
+// read as the door reads them (colour codes taken out, or as runs of one attribute).
+#include <cstring>
+
+#include "kit/cp437.h"
+#include "sysop/sysop.h"
+
+namespace sysop {
+namespace {
+
+// The door shows a control byte or DEL from a stored text as a blank.
+unsigned char shown(unsigned char c) { return (c < 32 || c == 127) ? ' ' : c; }
+
+std::size_t field_length(const char* text, std::size_t size) { return strnlen(text, size); }
+
+// One UTF-8 character from s at i (moved past it); -1 when the bytes are not UTF-8.
+long next_code_point(std::string_view s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) return -1;
+    long cp = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((c & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    return cp;
+}
+
+}  // namespace
+
+std::string utf8_of(std::string_view cp437) {
+    std::string out;
+    for (char c : cp437) out += kit::cp437_utf8(shown(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool cp437_of(std::string_view utf8, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t start = i;
+        const long cp = next_code_point(utf8, i);
+        if (cp < 0) return false;
+        if (cp >= 32 && cp < 127) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        // Only the glyphs the door shows as themselves: never a control byte, DEL or 0xFF.
+        const std::string_view ch = utf8.substr(start, i - start);
+        int found = -1;
+        for (int b = 128; b < 255 && found < 0; ++b)
+            if (ch == kit::cp437_utf8(static_cast<unsigned char>(b))) found = b;
+        if (found < 0) return false;
+        out += static_cast<char>(found);
+    }
+    return true;
+}
+
+std::string without_codes(const char* line) {
+    std::string out;
+    const std::size_t length = field_length(line, LINE_SIZE);
+    for (std::size_t i = 0; i < length;) {
+        const int code = stored_code_length(line, static_cast<int>(i), nullptr);
+        if (code > 0) {
+            i += static_cast<std::size_t>(code);
+            continue;
+        }
+        out += line[i++];
+    }
+    return out;
+}
+
+std::vector<Run> runs_of(const char* line, int& attr) {
+    std::vector<Run> runs;
+    const std::size_t length = field_length(line, LINE_SIZE);
+    for (std::size_t i = 0; i < length;) {
+        int value = 0;
+        const int code = stored_code_length(line, static_cast<int>(i), &value);
+        if (code > 0) {
+            attr = value;
+            i += static_cast<std::size_t>(code);
+            continue;
+        }
+        if (runs.empty() || runs.back().attr != attr) runs.push_back({std::string(), attr});
+        runs.back().text += static_cast<char>(shown(static_cast<unsigned char>(line[i++])));
+    }
+    return runs;
+}
+
+}  // namespace sysop

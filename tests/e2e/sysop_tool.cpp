@@ -1,0 +1,250 @@
+// quipwall-sysop run as a sysop runs it: its commands on a wall file, every failure with its
+// message and exit status and the wall left as it was, and delete and edit while several
+// doors post at once, after which the next caller sees the wall as the tool left it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/wall_caller.h"
+#include "tests/harness/door_process.h"
+
+namespace wall_e2e {
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the tool in dir with the words; its standard output and error collected.
+ToolRun run_tool(const std::string& dir, const std::vector<std::string>& words) {
+    harness::DoorOptions o;
+    o.workdir = dir;
+    o.args = words;
+    o.line = harness::LineKind::pipes;
+    o.program = QUIPWALL_SYSOP_BIN;
+    harness::DoorProcess tool;
+    ToolRun r;
+    if (!tool.start(o)) return r;
+    tool.close_input();
+    r.status = tool.wait_exit(30000);
+    r.out = tool.output();
+    r.err = tool.stderr_text();
+    return r;
+}
+
+class SysopTool : public WallSession {
+protected:
+    void SetUp() override {
+        WallSession::SetUp();
+        prepare();
+        put_wall({{"Alice", "first of alice", "|12|red second", 7},
+                  {"Spammer", "buy cheap stuff", "now now now", 4},
+                  {"Bob", "hello from bob", "bye", 14}});
+    }
+    ToolRun tool(const std::vector<std::string>& words) { return run_tool(dir.path(), words); }
+    std::vector<std::string> senders() {
+        const std::string record = wall_file();
+        std::vector<std::string> out;
+        for (int k = 1; k <= read16(record, 0); ++k) out.push_back(text_at(record, from_at(k)));
+        return out;
+    }
+};
+
+TEST_F(SysopTool, ListDeleteEditClearChangeTheWallAsTheDoorReadsIt) {
+    ToolRun r = tool({"list"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("2  from Spammer  colour 4\n    buy cheap stuff\n    now now now\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    |12|red second\n"), std::string::npos);
+    r = tool({"list", "--plain"});
+    EXPECT_NE(r.out.find("    red second\n"), std::string::npos);
+
+    r = tool({"delete", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(senders(), (std::vector<std::string>{"Alice", "Bob"}));
+    r = tool({"edit", "2", "--line1", "caf\xC3\xA9 corrected"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(text_at(wall_file(), line1_at(2)), "caf\x82 corrected");
+    EXPECT_EQ(text_at(wall_file(), line2_at(2)), "bye");
+    EXPECT_EQ(wall_file().size(), RECORD_SIZE);
+    r = tool({"clear"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(senders(), std::vector<std::string>{});
+    EXPECT_NE(tool({"list"}).out.find("The wall is empty."), std::string::npos);
+}
+
+TEST_F(SysopTool, ConfigNamesTheDoorDirectoryThatHoldsTheWall) {
+    ASSERT_EQ(::mkdir(dir.file("door").c_str(), 0755), 0);
+    ASSERT_EQ(::rename(dir.file("QUIPWALL.DAT").c_str(), dir.file("door/quipwall.dat").c_str()), 0);
+    ASSERT_TRUE(dir.write("QUIPWALL.CFG", "; the door's settings\r\nDoorDir " + dir.file("door") + "\r\n"));
+    const ToolRun r = tool({"--config", "QUIPWALL.CFG", "list"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("from Spammer"), std::string::npos);
+}
+
+// Each failure: its status, a one-line message on standard error, and the wall unchanged.
+TEST_F(SysopTool, EveryFailureSaysWhyWithItsStatusAndChangesNothing) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        int status;
+        const char* message;
+        void (*prepare)(harness::TempDir&);
+    };
+    const Case cases[] = {
+        {"no command", {}, 1, "no command given", nullptr},
+        {"unknown command", {"erase"}, 1, "unknown command 'erase'", nullptr},
+        {"unknown option", {"list", "--all"}, 1, "unknown option --all", nullptr},
+        {"slot not a number", {"delete", "two"}, 1, "'two' is not a message number", nullptr},
+        {"slot 0", {"delete", "0"}, 1, "there is no message 0 (the wall holds 3); nothing was changed", nullptr},
+        {"slot past the count", {"delete", "1", "4"}, 1, "there is no message 4", nullptr},
+        {"edit without a text", {"edit", "1"}, 1, "edit needs --from, --line1 or --line2", nullptr},
+        {"sender too long", {"edit", "1", "--from", std::string(36, 'x')}, 1, "at most 35 fit", nullptr},
+        {"character not in the PC set", {"edit", "1", "--line1", "\xE2\x82\xAC 5"}, 1, "PC character set lacks", nullptr},
+        {"unknown format", {"export", "--format", "pdf"}, 1, "unknown format 'pdf'", nullptr},
+        {"both ways to the wall", {"--wall", "x", "--config", "y", "list"}, 1, "not both", nullptr},
+        {"no wall here", {"--wall", "nowhere/QUIPWALL.DAT", "list"}, 2, "cannot read the wall", nullptr},
+        {"no wall to delete from", {"--wall", "nowhere/QUIPWALL.DAT", "delete", "1"}, 2, "cannot open the wall", nullptr},
+        {"no configuration", {"--config", "MISSING.CFG", "list"}, 2, "cannot read the configuration MISSING.CFG", nullptr},
+        {"output not writable", {"export", "--format", "html", "--output", "nowhere/wall.html"}, 5, "cannot write nowhere/wall.html", nullptr},
+        {"wall read-only", {"clear"}, 5, "cannot open the wall",
+         [](harness::TempDir& d) { ::chmod(d.file("QUIPWALL.DAT").c_str(), 0444); }},
+        {"damaged wall", {"check"}, 3, "the wall is damaged; check --repair mends it",
+         [](harness::TempDir& d) {
+             std::string w;
+             d.read("QUIPWALL.DAT", w);
+             w[0] = 40;  // a count beyond the slots
+             d.write("QUIPWALL.DAT", w);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.prepare) c.prepare(dir);
+        const std::string before = wall_file();
+        const ToolRun r = tool(c.words);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("quipwall-sysop: "), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+        EXPECT_EQ(wall_file(), before);
+        ::chmod(dir.file("QUIPWALL.DAT").c_str(), 0644);
+        put_wall({{"Alice", "first of alice", "|12|red second", 7},
+                  {"Spammer", "buy cheap stuff", "now now now", 4},
+                  {"Bob", "hello from bob", "bye", 14}});
+    }
+}
+
+TEST_F(SysopTool, LockHeldByANodeThroughoutGivesStatusFourAndNothingChanges) {
+    const std::string before = wall_file();
+    const int held = hold_wall_lock(dir.file("QUIPWALL.DAT"));
+    ASSERT_GE(held, 0);
+    const ToolRun r = tool({"delete", "2"});
+    ::close(held);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("stayed locked by another node; nothing was changed"), std::string::npos) << r.err;
+    EXPECT_EQ(wall_file(), before);
+}
+
+TEST_F(SysopTool, CheckRepairMendsADamagedWallAndFinishesACutSave) {
+    std::string w = wall_file();
+    w[0] = 40;
+    std::memset(w.data() + from_at(2), 'x', 36);
+    ASSERT_TRUE(dir.write("QUIPWALL.DAT", w.substr(0, 6000)));
+    ToolRun r = tool({"check"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("short of the 8858"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("count: 40, outside 0 to 11"), std::string::npos);
+    r = tool({"check", "--repair"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Repaired."), std::string::npos);
+    r = tool({"check"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("The wall is whole."), std::string::npos);
+    EXPECT_EQ(wall_file().size(), RECORD_SIZE);
+    EXPECT_EQ(read16(wall_file(), 0), 11);
+    EXPECT_EQ(text_at(wall_file(), from_at(2)), std::string(35, 'x'));
+}
+
+// Four callers post at the moment the sysop deletes one message and corrects another: every
+// post is kept, only the deleted one is gone, and the next caller's wall shows just that.
+TEST_F(SysopTool, DeleteAndEditWhileDoorsPostLoseNoOtherPost) {
+    constexpr int callers = 4;
+    std::vector<std::unique_ptr<harness::DoorProcess>> doors;
+    std::vector<std::size_t> seen(callers, 0);
+    const auto next = [&](int i, const std::string& text) {
+        if (!doors[i]->wait_for(text, 10000, seen[i])) return false;
+        seen[i] = doors[i]->log().find(text, seen[i]) + text.size();
+        return true;
+    };
+    for (int i = 0; i < callers; ++i) {
+        const std::string node = "node" + std::to_string(i + 1);
+        ASSERT_EQ(::mkdir(dir.file(node).c_str(), 0755), 0);
+        harness::Caller c;
+        c.ansi = false;
+        c.node = i + 1;
+        c.handle = "Poster" + std::to_string(i + 1);
+        ASSERT_TRUE(dir.write(node + "/DOOR.SYS", harness::door_sys(c)));
+        auto door = std::make_unique<harness::DoorProcess>();
+        harness::DoorOptions o;
+        o.workdir = dir.path();
+        o.args = {dir.file(node + "/DOOR.SYS")};
+        o.line = harness::LineKind::pipes;
+        ASSERT_TRUE(door->start(o)) << door->error();
+        doors.push_back(std::move(door));
+    }
+    for (int i = 0; i < callers; ++i) {
+        ASSERT_TRUE(next(i, START + menu()));
+        ASSERT_TRUE(doors[i]->send("A") && next(i, "  -> ") && doors[i]->send("post " + std::to_string(i + 1) + "\r") &&
+                    next(i, RN + RN + "  -> ") && doors[i]->send("more\r") && next(i, "   Your Choice: ") &&
+                    doors[i]->send("3") && next(i, "Is this what you want? [Y/N/A] "));
+    }
+    for (auto& d : doors) ASSERT_TRUE(d->send("Y"));
+    const ToolRun deleted = tool({"delete", "2"});
+    const ToolRun edited = tool({"edit", "1", "--line1", "corrected by the sysop"});
+    EXPECT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_EQ(edited.status, 0) << edited.err;
+    for (int i = 0; i < callers; ++i) {
+        ASSERT_TRUE(next(i, POSTED)) << "caller " << i + 1;
+        ASSERT_TRUE(doors[i]->send(" ") && next(i, menu()) && doors[i]->send("Q"));
+        EXPECT_EQ(doors[i]->wait_exit(10000), 10);
+    }
+    std::vector<std::string> wall = senders();
+    ASSERT_EQ(wall.size(), 2u + callers);
+    EXPECT_EQ(wall[0], "Alice");
+    EXPECT_EQ(text_at(wall_file(), line1_at(1)), "corrected by the sysop");
+    EXPECT_EQ(std::count(wall.begin(), wall.end(), "Spammer"), 0);
+    EXPECT_EQ(std::count(wall.begin(), wall.end(), "Bob"), 1);
+    for (int i = 1; i <= callers; ++i)
+        EXPECT_EQ(std::count(wall.begin(), wall.end(), "Poster" + std::to_string(i)), 1) << i;
+
+    // The next caller's view of the wall.
+    start();
+    to_menu();
+    key("V");
+    expect_next("Press A Key" + RN);
+    key(" ");
+    expect_next(shown("Alice", "corrected by the sysop", "red second"));
+    for (int pause = 0; pause < 2; ++pause) {
+        expect_next("SmAsH A Key...");
+        key(" ");
+    }
+    expect_next(ADD_QUESTION);
+    EXPECT_EQ(door.log().find("Spammer"), std::string::npos);
+    EXPECT_EQ(door.log().find("buy cheap stuff"), std::string::npos);
+    key("N");
+    expect_next(menu());
+    key("Q");
+    EXPECT_EQ(finish(), 10);
+}
+
+}  // namespace
+}  // namespace wall_e2e

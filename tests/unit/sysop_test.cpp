@@ -1,0 +1,261 @@
+// The sysop's tool on wall records: delete, clear and edit close up the wall as if the deleted
+// had never been posted and refuse what does not fit; check finds each damage; the exports are
+// read back (JSON by a parser, HTML for its escaping, ANSI through the door's own display-file
+// sender onto the local screen) and match the wall.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/doorkit.h"
+#include "kit/cp437.h"
+#include "sysop/sysop.h"
+#include "tests/support/fake_line.h"
+#include "tests/unit/screen_probe.h"
+
+namespace {
+
+std::string from_of(const fileStruct& rec, int k) { return std::string(rec.from[k], strnlen(rec.from[k], FROM_SIZE)); }
+
+// Slots 1 to n hold "m1" to "mn", lines "first mK" and "second mK", colour K.
+fileStruct wall_of(int n) {
+    fileStruct rec{};
+    rec.numOfRecs = static_cast<std::int16_t>(n);
+    for (int k = 1; k <= n; ++k) {
+        std::snprintf(rec.from[k], FROM_SIZE, "m%d", k);
+        std::snprintf(rec.line1[k], LINE_SIZE, "first m%d", k);
+        std::snprintf(rec.line2[k], LINE_SIZE, "second m%d", k);
+        rec.mesgColor[k] = static_cast<std::int16_t>(k);
+    }
+    return rec;
+}
+
+std::vector<std::string> senders(const fileStruct& rec) {
+    std::vector<std::string> out;
+    for (int k = 1; k <= rec.numOfRecs; ++k) out.push_back(from_of(rec, k));
+    return out;
+}
+
+}  // namespace
+
+TEST(SysopChanges, DeleteClosesUpInOrderAndRefusesAMissingMessage) {
+    struct Case {
+        std::vector<int> slots;
+        std::vector<std::string> left;  // empty with ok false: refused
+        bool ok;
+    };
+    const Case cases[] = {
+        {{3}, {"m1", "m2", "m4", "m5"}, true},
+        {{1, 5}, {"m2", "m3", "m4"}, true},
+        {{4, 2, 4}, {"m1", "m3", "m5"}, true},
+        {{1, 2, 3, 4, 5}, {}, true},
+        {{0}, {}, false},
+        {{2, 6}, {}, false},
+    };
+    for (const Case& c : cases) {
+        fileStruct rec = wall_of(5);
+        const fileStruct before = rec;
+        std::string error;
+        ASSERT_EQ(sysop::delete_slots(rec, c.slots, error), c.ok);
+        if (!c.ok) {
+            EXPECT_NE(error.find("there is no message"), std::string::npos);
+            EXPECT_EQ(std::memcmp(&rec, &before, sizeof rec), 0) << "a refused delete changes nothing";
+            continue;
+        }
+        EXPECT_EQ(senders(rec), c.left);
+        for (int k = 1; k <= rec.numOfRecs; ++k) {
+            const std::string tag = from_of(rec, k);
+            EXPECT_EQ(std::string(rec.line1[k]), "first " + tag);
+            EXPECT_EQ(rec.mesgColor[k], std::stoi(tag.substr(1)));
+        }
+        for (int k = rec.numOfRecs + 1; k <= 5; ++k) EXPECT_EQ(rec.from[k][0], '\0') << "slot " << k << " emptied";
+    }
+    fileStruct rec = wall_of(4);
+    sysop::clear_wall(rec);
+    EXPECT_EQ(rec.numOfRecs, 0);
+    EXPECT_EQ(rec.line2[4][0], '\0');
+}
+
+TEST(SysopChanges, EditReplacesWhatIsGivenAndRefusesWhatDoesNotFit) {
+    fileStruct rec = wall_of(3);
+    sysop::Edit edit;
+    edit.line1 = true;
+    edit.line1_text = "corrected |12|line";
+    std::string error;
+    ASSERT_TRUE(sysop::edit_slot(rec, 2, edit, error));
+    EXPECT_STREQ(rec.line1[2], "corrected |12|line");
+    EXPECT_STREQ(rec.line2[2], "second m2");
+    EXPECT_EQ(from_of(rec, 2), "m2");
+
+    const fileStruct before = rec;
+    sysop::Edit too_long;
+    too_long.from = true;
+    too_long.from_text = std::string(36, 'x');
+    EXPECT_FALSE(sysop::edit_slot(rec, 1, too_long, error));
+    EXPECT_NE(error.find("at most 35"), std::string::npos) << error;
+    too_long = {};
+    too_long.line2 = true;
+    too_long.line2_text = std::string(350, 'y');
+    EXPECT_FALSE(sysop::edit_slot(rec, 1, too_long, error));
+    EXPECT_FALSE(sysop::edit_slot(rec, 4, edit, error));
+    EXPECT_EQ(std::memcmp(&rec, &before, sizeof rec), 0);
+    too_long.line2_text = std::string(349, 'y');
+    EXPECT_TRUE(sysop::edit_slot(rec, 1, too_long, error));
+}
+
+TEST(SysopText, PcCharactersGoToUnicodeAndBack) {
+    for (int b = 128; b < 255; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        std::string back;
+        ASSERT_TRUE(sysop::cp437_of(sysop::utf8_of(one), back)) << b;
+        EXPECT_EQ(back, one) << b;
+    }
+    std::string out;
+    EXPECT_TRUE(sysop::cp437_of("caf\xC3\xA9 \xE2\x96\x91", out));  // café ░
+    EXPECT_EQ(out, "caf\x82 \xB0");
+    for (const char* refused : {"\xE2\x82\xAC", "a\tb", "\x1B[2J", "\xC3", "\xFF"})  // € tab ESC, cut, not UTF-8
+        EXPECT_FALSE(sysop::cp437_of(refused, out)) << refused;
+    EXPECT_EQ(sysop::utf8_of("a\x1B" "b\x7F"), "a b ") << "control bytes shown as blanks, as the door does";
+}
+
+TEST(SysopCheck, EachDamageIsFound) {
+    const auto bytes = [](const fileStruct& rec) { return std::string(reinterpret_cast<const char*>(&rec), sizeof rec); };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool journal;
+        const char* finding;  // nullptr: whole
+    };
+    fileStruct unended = wall_of(3);
+    std::memset(unended.line2[2], 'x', LINE_SIZE);
+    fileStruct negative = wall_of(2);
+    negative.numOfRecs = -1;
+    fileStruct twelve = wall_of(2);
+    twelve.numOfRecs = 12;
+    const Case cases[] = {
+        {"whole", bytes(wall_of(4)), false, nullptr},
+        {"short", bytes(wall_of(4)).substr(0, 5000), false, "short of the 8858"},
+        {"count below 0", bytes(negative), false, "count: -1, outside 0 to 11"},
+        {"count 12", bytes(twelve), false, "count: 12, outside 0 to 11"},
+        {"line without its end", bytes(unended), false, "message 2: the second line has no end"},
+        {"journal left", bytes(wall_of(1)), true, "journal: a save is under way or was cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const sysop::CheckReport r = sysop::check_wall(c.bytes, c.journal);
+        EXPECT_EQ(r.whole, c.finding == nullptr);
+        std::string all;
+        for (const auto& l : r.lines) all += l + "\n";
+        if (c.finding) {
+            EXPECT_NE(all.find(c.finding), std::string::npos) << all;
+        }
+    }
+}
+
+namespace {
+
+// A wall with what a caller may type that a web page must not take as markup.
+fileStruct hostile_wall() {
+    fileStruct rec{};
+    rec.numOfRecs = 2;
+    std::snprintf(rec.from[1], FROM_SIZE, "<b>Tom & \"Jerry\"</b>");
+    std::snprintf(rec.line1[1], LINE_SIZE, "<script>alert('x')</script> |12|&amp; caf\x82");
+    std::snprintf(rec.line2[1], LINE_SIZE, "it's \xB0\xB1\xB2 |9|<img src=x onerror=alert(1)>");
+    rec.mesgColor[1] = 14;
+    std::snprintf(rec.from[2], FROM_SIZE, "ANONYMOUS");
+    std::snprintf(rec.line1[2], LINE_SIZE, "plain");
+    std::snprintf(rec.line2[2], LINE_SIZE, "|4|red");
+    rec.mesgColor[2] = 0x1E;
+    return rec;
+}
+
+}  // namespace
+
+TEST(SysopExport, JsonReadBackHoldsTheWall) {
+    const fileStruct rec = hostile_wall();
+    const auto json = nlohmann::json::parse(sysop::export_wall(rec, sysop::Format::json, false));
+    ASSERT_EQ(json["count"], 2);
+    ASSERT_EQ(json["messages"].size(), 2u);
+    for (int k = 1; k <= 2; ++k) {
+        const auto& m = json["messages"][k - 1];
+        EXPECT_EQ(m["slot"], k);
+        EXPECT_EQ(m["from"], sysop::utf8_of(from_of(rec, k)));
+        EXPECT_EQ(m["colour"], rec.mesgColor[k]);
+        int attr = rec.mesgColor[k];
+        const char* lines[] = {rec.line1[k], rec.line2[k]};
+        for (int l = 0; l < 2; ++l) {
+            EXPECT_EQ(m["lines"][l]["stored"], sysop::utf8_of(lines[l]));
+            EXPECT_EQ(m["lines"][l]["text"], sysop::utf8_of(sysop::without_codes(lines[l])));
+            std::string joined;
+            for (const auto& run : m["lines"][l]["runs"]) joined += run["text"].get<std::string>();
+            EXPECT_EQ(joined, m["lines"][l]["text"]);
+            const auto runs = sysop::runs_of(lines[l], attr);
+            ASSERT_EQ(m["lines"][l]["runs"].size(), runs.size());
+            for (std::size_t r = 0; r < runs.size(); ++r) EXPECT_EQ(m["lines"][l]["runs"][r]["attr"], runs[r].attr);
+        }
+    }
+    EXPECT_EQ(json["messages"][0]["lines"][0]["runs"][1]["attr"], 12);
+    EXPECT_EQ(json["messages"][0]["lines"][0]["text"], "<script>alert('x')</script> &amp; caf\xC3\xA9");
+    const auto newest = nlohmann::json::parse(sysop::export_wall(rec, sysop::Format::json, true));
+    EXPECT_EQ(newest["messages"][0]["from"], "ANONYMOUS");
+}
+
+TEST(SysopExport, HtmlShowsEveryTextAsTypedAndRunsNoScript) {
+    const std::string html = sysop::export_wall(hostile_wall(), sysop::Format::html, false);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("<img"), std::string::npos);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
+    EXPECT_NE(html.find("&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt; posted:"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; </span>"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"f12 b0\">&amp;amp; caf\xC3\xA9</span>"), std::string::npos);
+    EXPECT_NE(html.find("it&#39;s \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93 </span>"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"f9 b0\">&lt;img src=x onerror=alert(1)&gt;</span>"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"f14 b1\">plain</span>"), std::string::npos) << "colour 0x1E";
+    EXPECT_NE(html.find("Content-Security-Policy\" content=\"default-src 'none'"), std::string::npos);
+    EXPECT_NE(html.find(".f12{color:#ff5555}"), std::string::npos);
+}
+
+TEST(SysopExport, TextHasNoCodes) {
+    const std::string text = sysop::export_wall(hostile_wall(), sysop::Format::text, true);
+    EXPECT_EQ(text.find("ANONYMOUS posted:\n    plain\n    red\n\n"), 0u) << text;
+}
+
+// The ANSI export sent by the door's own display-file sender: the local screen shows each
+// message's characters in the colours the full-screen view draws them in.
+class SysopAnsi : public DoorTest {};
+
+TEST_F(SysopAnsi, AnsiExportShownByTheDoorHasTheWallsColours) {
+    ansi();
+    const fileStruct rec = hostile_wall();
+    const auto path = std::filesystem::temp_directory_path() / ("qw-export-" + std::to_string(getpid()) + ".ANS");
+    std::ofstream(path, std::ios::binary) << sysop::export_wall(rec, sysop::Format::ansi, false);
+    od_clr_scr();
+    ASSERT_TRUE(od_send_file(path.c_str()));
+    std::filesystem::remove(path);
+    // Rows: separator, sender, line 1, line 2 for each message, then a last separator.
+    for (int k = 1; k <= 2; ++k) {
+        const int top = 1 + 4 * (k - 1);
+        EXPECT_EQ(screen_probe::row_text(top + 1), "   " + from_of(rec, k) + " POSTED:");
+        int attr = rec.mesgColor[k];
+        const char* lines[] = {rec.line1[k], rec.line2[k]};
+        for (int l = 0; l < 2; ++l) {
+            int col = 6;
+            for (const sysop::Run& run : sysop::runs_of(lines[l], attr))
+                for (char c : run.text) {
+                    SCOPED_TRACE("message " + std::to_string(k) + " line " + std::to_string(l + 1) +
+                                 " column " + std::to_string(col));
+                    const screen_cell& cell = screen_probe::cell(col++, top + 2 + l);
+                    EXPECT_EQ(cell.ch, static_cast<unsigned char>(c));
+                    EXPECT_EQ(cell.attr, run.attr);
+                }
+        }
+    }
+    EXPECT_EQ(screen_probe::cell(6, 3).attr, 14) << "the message's own colour first";
+    EXPECT_EQ(screen_probe::cell(1, 9).ch, 0xC4) << "the closing separator";
+}
