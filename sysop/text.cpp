@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kit/cp437.h"
+#include "kit/utf8.h"
 #include "sysop/sysop.h"
 
 namespace sysop {
@@ -46,13 +47,11 @@ bool cp437_of(std::string_view utf8, std::string& out) {
             out += static_cast<char>(cp);
             continue;
         }
-        // Only the glyphs the door shows as themselves: never a control byte, DEL or 0xFF.
-        const std::string_view ch = utf8.substr(start, i - start);
-        int found = -1;
-        for (int b = 128; b < 255 && found < 0; ++b)
-            if (ch == kit::cp437_utf8(static_cast<unsigned char>(b))) found = b;
-        if (found < 0) return false;
-        out += static_cast<char>(found);
+        // As the door takes a UTF-8 caller's typing: never a control byte or DEL.
+        const unsigned char b =
+            kit::utf8_to_cp437(reinterpret_cast<const unsigned char*>(utf8.data() + start), i - start);
+        if (b == 0) return false;
+        out += static_cast<char>(b);
     }
     return true;
 }
