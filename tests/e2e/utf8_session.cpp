@@ -163,7 +163,10 @@ TEST(Utf8Caller, TypedPcCharactersAreStoredAsTheirBytesAndOthersLeaveNothing) {
     node.start({"UTF8"}, plain);
     node.step("", "Your choice: ");
     node.step("A", "  -> ");
-    node.step("Café über ╔═╗\r", "  -> ");
+    // é's two bytes in two packets, the second after a pause: still one key.
+    ASSERT_TRUE(node.door->send("Caf\xC3"));
+    node.door->settle(300, 1000);
+    node.step("\xA9 über ╔═╗\r", "  -> ");
     // Outside the PC set: the euro sign and an emoji; then a frame character cut short by d.
     node.step("a€b😀c\xE2\x95" "d\r", "Your Choice: ");
     {
