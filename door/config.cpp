@@ -31,6 +31,8 @@ constexpr char KW_CALLERCHARSET[] = "CALLERCHARSET";
 // Another address, besides loopback, that a connect-back start may connect to; also beside
 // the table.
 constexpr char KW_CONNECTADDRESS[] = "CONNECTADDRESS";
+// Lean output for callers on slow lines: the same screens in fewer bytes.
+constexpr char KW_LEANOUTPUT[] = "LEANOUTPUT";
 
 // Positions in od_cfg_text.
 enum Keyword {
@@ -269,6 +271,10 @@ void handle_line(char* line, void (*hook)(char*, char*)) {
     }
     if (std::strcmp(keyword, KW_CONNECTADDRESS) == 0) {
         allow_connect_address(value);
+        return;
+    }
+    if (std::strcmp(keyword, KW_LEANOUTPUT) == 0) {
+        od_control.od_lean_output = TRUE;
         return;
     }
     if (hook != nullptr) hook(keyword, value);

@@ -144,6 +144,8 @@ struct od_control_t {
     char od_caller_charset;    // CHARSET_* above: the command line's UTF8 or CallerCharset
     char od_connect[64];       // CONNECT= on the command line: the BBS's listener, ADDRESS:PORT
     char od_connect_allow[4][48];  // addresses besides loopback the sysop allows (ConnectAddress)
+    char od_lean_output;       // LeanOutput: no cursor move is sent to where the caller's
+                               // cursor already is
 };
 
 extern od_control_t od_control;

@@ -1,5 +1,6 @@
 // Terminal output: every byte for the caller goes out here, the same change is made on the
-// sysop's local screen, and the caller's attribute is remembered so only changes are sent.
+// sysop's local screen, and the caller's attribute is remembered so only changes are sent. In
+// lean output the caller's cursor is followed too, and a move to where it already is is not sent.
 #include <array>
 #include <cstring>
 
@@ -40,14 +41,37 @@ void remote_send(const char* buf, std::size_t n) {
     if (od_control.baud != 0 && n > 0) kit::tx_send(reinterpret_cast<const unsigned char*>(buf), n);
 }
 
+// Lean output: where the caller's cursor is, as long as it is known. It is known from a cursor
+// move as long as nothing went out since but attributes and printable characters that end
+// before the last column (where terminals differ on wrapping): any other byte (a display file,
+// a control character, a notice of the kernel) changes the count of bytes sent and so leaves
+// the cursor unknown.
+struct CallerCursor {
+    int row = 0, col = 0;
+    std::uint64_t sent = 0;  // kit::tx_total() when it was last known
+    bool known = false;
+};
+CallerCursor cursor;
+
+bool lean() { return od_control.od_lean_output && od_control.baud != 0; }
+bool cursor_known() { return lean() && cursor.known && cursor.sent == kit::tx_total(); }
+void cursor_at(int row, int col) {
+    cursor = {row, col, kit::tx_total(), row >= 1 && col >= 1 && col <= SCREEN_COLS};
+}
+
+// What a sequence does to the caller's cursor.
+enum class Cursor { moves, stays };
+
 // A control sequence goes out between two kernel runs, like a block of od_disp. It is built
 // only after the first run, so whatever the kernel shows then (a time notice) cannot change
 // the attribute under a sequence that is waiting to be sent.
 template <typename Build>
-void send_built(Build build) {
+void send_built(Build build, Cursor effect = Cursor::moves) {
     kernel_step();
     const term_code code = build();
+    const bool known = effect == Cursor::stays && cursor_known();
     remote_send(code.bytes.data(), code.size);
+    if (known) cursor.sent = kit::tx_total();
     kernel_step();
 }
 
@@ -75,7 +99,10 @@ void od_putch(int character) {
     start_kit();
     const unsigned char c = static_cast<unsigned char>(character);
     phys_putch(c);
+    const bool known = cursor_known();
     if (od_control.baud != 0) kit::tx_send_byte(c);
+    // A printable character moves the cursor one cell right, unless it fills the last column.
+    if (known && c >= 32 && c != 127 && cursor.col < SCREEN_COLS) cursor_at(cursor.row, cursor.col + 1);
     // The tick count starts again from 0 at midnight.
     const unsigned long now = kit::clock_ticks();
     if (now >= last_kernel_tick + kernel_pace_ticks || now < last_kernel_tick) kernel_step();
@@ -111,12 +138,14 @@ void od_set_attrib(int colour) {
         if (term == term_kind::ansi) phys_setattrib(colour);
         return;
     }
-    send_built([term, colour] {
-        term_code code = code_attrib(term, od_control.od_cur_attrib, colour, od_control.od_full_colour);
-        od_control.od_cur_attrib = colour;
-        phys_setattrib(colour);
-        return code;
-    });
+    send_built(
+        [term, colour] {
+            term_code code = code_attrib(term, od_control.od_cur_attrib, colour, od_control.od_full_colour);
+            od_control.od_cur_attrib = colour;
+            phys_setattrib(colour);
+            return code;
+        },
+        Cursor::stays);
 }
 
 void od_clr_scr() {
@@ -167,9 +196,17 @@ void od_set_cursor(int row, int column) {
         od_control.od_error = ERR_NOGRAPHICS;
         return;
     }
+    if (cursor_known() && cursor.row == row && cursor.col == column) {
+        phys_gotoxy(column, row);  // the caller's cursor is there already
+        return;
+    }
     // The local cursor moves before an AVATAR code and after an ANSI one.
     if (term == term_kind::avatar) phys_gotoxy(column, row);
-    send_built([term, row, column] { return code_goto(term, row, column); });
+    kernel_step();
+    const term_code code = code_goto(term, row, column);
+    remote_send(code.bytes.data(), code.size);
+    if (lean()) cursor_at(row, column);
+    kernel_step();
     if (term == term_kind::ansi) phys_gotoxy(column, row);
 }
 

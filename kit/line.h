@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace kit {
@@ -43,6 +44,7 @@ void tx_send_byte(unsigned char c);
 void tx_flush();            // hands the buffer to the line
 void tx_purge();            // drops what is queued, not sent yet
 bool tx_empty();
+std::uint64_t tx_total();   // bytes handed to tx_send since the start, sent or not
 void tx_drain();            // flushes and waits until the line has taken everything
 
 }  // namespace kit

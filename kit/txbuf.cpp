@@ -20,6 +20,7 @@ bool tx_writing = false;
 std::size_t tx_inflight = 0;
 std::uint64_t tx_since = 0;  // when the oldest byte waiting was queued
 std::uint64_t tx_handed = 0;  // buffers handed to the line
+std::uint64_t tx_taken = 0;   // bytes taken by tx_send
 std::unique_ptr<kit::Line> current_line;
 kit::Utf8Out utf8_out;  // the caller's stream so far, for a UTF-8 caller
 
@@ -75,6 +76,7 @@ void line_install(std::unique_ptr<Line> line) {
 Line* line_current() { return current_line.get(); }
 
 void tx_send(const unsigned char* buf, std::size_t n) {
+    tx_taken += n;
     if (od_control.od_caller_charset != CHARSET_UTF8) {
         queue(buf, n);
         return;
@@ -118,6 +120,8 @@ bool tx_empty() { return tx_used == 0; }
 std::uint64_t tx_queued_since() { return tx_used ? tx_since : 0; }
 
 std::uint64_t tx_writes() { return tx_handed; }
+
+std::uint64_t tx_total() { return tx_taken; }
 
 // Line::write returns once the descriptor has taken every byte, so a flush is a drain. Inside
 // a flush that is waiting for a slow reader (od_exit from the kernel) there is nothing more to

@@ -145,6 +145,9 @@ TEST_F(ConfigFile, KitKeywordsSetTheirFields) {
         {"callercharset utf8", [&] { return c.od_caller_charset; }, CHARSET_UTF8},
         {"CallerCharset CP437", [&] { return c.od_caller_charset; }, CHARSET_CP437},
         {"CallerCharset UTF-16", [&] { return c.od_caller_charset; }, CHARSET_CP437},
+        {"LeanOutput", [&] { return c.od_lean_output; }, TRUE},
+        {"leanoutput", [&] { return c.od_lean_output; }, TRUE},
+        {"NoFIFO", [&] { return c.od_lean_output; }, FALSE},
     };
     for (const auto& fc : cases) {
         DoorTest::TearDown();
