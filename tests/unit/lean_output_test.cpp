@@ -7,7 +7,10 @@
 
 #include "door/doorkit.h"
 #include "kit/screen.h"
+#include "kit/kernel.h"
+#include "kit/session.h"
 #include "tests/support/fake_line.h"
+#include "tests/unit/store_fixture.h"
 #include "wall/quipwall.h"
 
 namespace {
@@ -128,6 +131,83 @@ TEST_F(LeanOutput, OffByDefaultAndThenEveryMoveIsSent) {
     od_putch('b');
     od_set_cursor(2, 6);
     EXPECT_EQ(take_sent(), "\x1b[2;5Hab\x1b[2;6H");
+}
+
+// The full-screen posting dialogue, every screen it waits on: the caller's keys come one per
+// wait for a key, and at each such wait what was sent so far is noted; both modes' streams are
+// then drawn, wait by wait, and must show the same cells.
+class LeanScreens : public store_test::StoreTest {
+protected:
+    static LeanScreens* self;
+    static void feed(int ms) {
+        if (ms >= 500 && self->next < self->keys.size()) {
+            self->marks.push_back(self->line->sent.size());
+            self->line->incoming += self->keys[self->next++];
+        } else {
+            test_clock::advance(ms > 0 ? static_cast<std::uint64_t>(ms) : 1);
+        }
+    }
+    // One posting dialogue in a fresh session of a caller of the kind, on an empty wall.
+    std::vector<std::vector<screen_cell>> run(bool avatar_caller, bool lean) {
+        write_wall(fileStruct{});
+        load_wall();
+        auto fresh = std::make_unique<FakeLine>();
+        line = fresh.get();
+        kit::test_session_begin(std::move(fresh));
+        if (avatar_caller) avatar(); else ansi();
+        od_control.user_security = 50;
+        od_control.od_lean_output = lean ? TRUE : FALSE;
+        marks.clear();
+        next = 0;
+        self = this;
+        kit::set_idle_hook(feed);
+        addMsg();
+        kit::tx_flush();
+        marks.push_back(line->sent.size());
+        kit::set_idle_hook(nullptr);
+        std::vector<std::vector<screen_cell>> screens;
+        screen_reset();
+        phys_emu_reset();
+        std::size_t from = 0;
+        for (std::size_t mark : marks) {
+            phys_emu(line->sent.data() + from, mark - from);
+            from = mark;
+            const screen_cell* c = screen_cells();
+            screens.emplace_back(c, c + SCREEN_TEXT_ROWS * SCREEN_COLS);
+        }
+        bytes = line->sent.size();
+        return screens;
+    }
+    std::string keys;
+    std::size_t next = 0;
+    std::vector<std::size_t> marks;
+    std::size_t bytes = 0;
+};
+LeanScreens* LeanScreens::self = nullptr;
+
+TEST_F(LeanScreens, ThePostingDialogueShowsTheSameAtEveryWait) {
+    maxMsgNum = 11;
+    no_post = 0;
+    // Typed text, ESC and a colour in the middle of the line, the second line, the real name, Y,
+    // and the closing key.
+    keys = std::string("Hi\x1b") + "12\r there\rline two\r2Y ";
+    for (auto kind : {"ANSI", "AVATAR"}) {
+        SCOPED_TRACE(kind);
+        const bool avatar_caller = std::string(kind) == "AVATAR";
+        const auto full = run(avatar_caller, false);
+        const std::size_t full_bytes = bytes;
+        const auto lean = run(avatar_caller, true);
+        ASSERT_EQ(lean.size(), full.size()) << "as many waits";
+        ASSERT_GE(full.size(), keys.size());
+        for (std::size_t w = 0; w < full.size(); ++w) {
+            for (std::size_t i = 0; i < full[w].size(); ++i) {
+                ASSERT_TRUE(lean[w][i].ch == full[w][i].ch && lean[w][i].attr == full[w][i].attr)
+                    << "wait " << w << ", row " << i / SCREEN_COLS + 1 << " column "
+                    << i % SCREEN_COLS + 1;
+            }
+        }
+        EXPECT_LT(bytes, full_bytes);
+    }
 }
 
 }  // namespace
