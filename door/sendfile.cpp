@@ -258,5 +258,8 @@ int od_send_file(const char* name) {
         if (od_control.baud != 0) kit::tx_drain();
         notice.close();
     }
+    // The file's own colour codes have left the caller's terminal in a colour the kit did not
+    // choose: the next attribute is sent whole, not skipped as if it were already in force.
+    od_control.od_cur_attrib = -1;
     return TRUE;
 }

@@ -16,9 +16,8 @@ struct Interface {
     void (*view)();
 };
 constexpr Interface ascii_interface{menu_ascii, userAscii};
-// RIP, AVATAR and ANSI callers get the full-screen interface (menu_ansi, userAnsi); until it
-// is built they are served by the ASCII one.
-constexpr Interface full_screen_interface{menu_ascii, userAscii};
+// RIP, AVATAR and ANSI callers get windows, placed text and colours.
+constexpr Interface full_screen_interface{menu_ansi, userAnsi};
 
 }  // namespace
 

@@ -49,12 +49,10 @@ TEST(ExampleDisplayFiles, LeaveTheWallsAreasFreeAndStayOnTheirRows) {
     const Picture pictures[] = {
         // Above the wall's message blocks, which start on row 7.
         {"QLOGO.ANS", {{7, 1, 25, 80}}, 1, 6},
-        // Around the menu window (its choices are checked below) and behind the prompt.
-        {"QMENU.ANS", {{20, 34, 20, 40}, {24, 1, 25, 80}}, 1, 23},
-        // Around the posting screen's texts and the two typed lines.
-        {"QADD.ANS",
-         {{4, 5, 4, 76}, {10, 5, 10, 34}, {11, 5, 12, 78}, {24, 1, 25, 80}},
-         1, 23},
+        // Under the menu window, which brings the choices, and where the prompt goes.
+        {"QMENU.ANS", {{9, 11, 15, 67}, {20, 13, 20, 40}, {24, 1, 25, 80}}, 1, 23},
+        // Where the posting screen's texts, the two typed lines and its windows go.
+        {"QADD.ANS", {{4, 1, 4, 80}, {10, 1, 17, 80}, {24, 1, 25, 80}}, 1, 23},
     };
     for (const auto& p : pictures) {
         SCOPED_TRACE(p.file);
@@ -71,40 +69,6 @@ TEST(ExampleDisplayFiles, LeaveTheWallsAreasFreeAndStayOnTheirRows) {
         EXPECT_GT(drawn_in(screen, {p.top_row, 1, p.top_row, 79}), 0);
         EXPECT_GT(drawn_in(screen, {p.bottom_row, 1, p.bottom_row, 79}), 0);
     }
-}
-
-// Until the full-screen menu draws its window over rows 9 to 15, columns 11 to 67, the menu
-// picture itself carries the choices there, in the window's own places, and the prompt below.
-TEST(ExampleDisplayFiles, AnsiMenuCarriesTheChoicesWhereTheMenuWindowGoes) {
-    harness::VtScreen screen;
-    screen.feed(read_file(BBS + "/QMENU.ANS"));
-    struct Text {
-        int row, col;
-        const char* text;
-        int attr;  // of its first character
-    };
-    const Text texts[] = {
-        {11, 15, "1 - Add A Message             3 - GoodBye [LOGOFF]", 0x04},
-        {13, 15, "2 - View QuipWalls            4 - Quit To BBS", 0x04},
-        {20, 13, "Choose Your Destiny: ", 0x0E},
-    };
-    int in_window = 0;
-    for (const Text& t : texts) {
-        SCOPED_TRACE(t.text);
-        const std::string text = t.text;
-        std::string shown;
-        for (int c = t.col; c < t.col + static_cast<int>(text.size()); ++c)
-            shown += static_cast<char>(screen.cell(t.row, c).cp437);
-        EXPECT_EQ(shown, text);
-        EXPECT_EQ(screen.cell(t.row, t.col).attr, t.attr);
-        EXPECT_EQ(screen.cell(t.row, t.col + 2).attr, t.row == 20 ? 0x0E : 0x03) << "the dash";
-        if (t.row != 20)
-            for (char ch : text) in_window += ch != ' ';
-    }
-    // Nothing else inside the window's rectangle: the window will cover exactly this.
-    EXPECT_EQ(drawn_in(screen, {9, 11, 15, 67}), in_window);
-    EXPECT_EQ(screen.cursor_row(), 20);
-    EXPECT_EQ(screen.cursor_col(), 34);
 }
 
 TEST(ExampleDisplayFiles, AsciiFilesArePlainShortLines) {

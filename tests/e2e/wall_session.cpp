@@ -125,7 +125,7 @@ TEST_F(RipDetection, AnAnswerWithRipscripTakesTheRipPath) {
     start();
     expect_next(START);
     key("RIPSCRIP015400");
-    expect_next(times(RN, 11) + RIP_MENU_TEXT);
+    expect_next(RIP_MENU_TEXT);
     EXPECT_EQ(door.log().find(MENU_TEXT), std::string::npos);
     key("Q");
     EXPECT_EQ(finish(), 10);
@@ -136,7 +136,7 @@ TEST_F(RipDetection, AnAnswerAfterTypedKeysIsStillFound) {
     start();
     expect_next(START);
     key(std::string(40, 'x') + "RIPSCRIP015410");
-    expect_next(times(RN, 11) + RIP_MENU_TEXT);
+    expect_next(RIP_MENU_TEXT);
     key("Q");
     EXPECT_EQ(finish(), 10);
 }
@@ -173,7 +173,7 @@ TEST_F(RipDetection, AnAnsiCallerGetsRipOnlyWhenTheTerminalSaysSo) {
             ASSERT_TRUE(run.send("RIPSCRIP015400"));
         }
         const std::string& expected = answers ? RIP_MENU_TEXT : ansi_menu;
-        ASSERT_TRUE(run.wait_for(times(RN, 11) + expected, 8000)) << printable(run.log());
+        ASSERT_TRUE(run.wait_for(expected, 8000)) << printable(run.log());
         EXPECT_EQ(run.log().find(answers ? ansi_menu : RIP_MENU_TEXT), std::string::npos);
         ASSERT_TRUE(run.send("Q"));
         EXPECT_EQ(run.wait_exit(10000), 10);
