@@ -192,10 +192,12 @@ struct Phase {
 
 // Drives one whole session, a screen at a time, noting where each screen's calls and bytes
 // begin and end. Screens: the menu (after the wall view's last question), a full wall page (the
-// first), and a whole post typed key by key.
+// first), and a whole post typed key by key. An ASCII caller is the plain interface; the others
+// are full-screen, where the wall starts without a banner and ESC changes colour in a line.
 class Session {
 public:
-    Session(harness::DoorProcess& door, std::string trace) : door_(door), trace_(std::move(trace)) {}
+    Session(harness::DoorProcess& door, std::string trace, bool ascii)
+        : door_(door), trace_(std::move(trace)), ascii_(ascii) {}
     void settle() { door_.settle(400, 20000); }
     void begin(const char* name) {
         settle();
@@ -229,7 +231,7 @@ public:
         door_.settle(2500, 20000);  // the RIP window and the first menu
         begin("a full wall page");
         keys("V");
-        keys(" ");  // the banner's key; the first page follows
+        if (ascii_) keys(" ");  // the banner's key; the first page follows
         end();
         keys("   ");  // the remaining pages
         begin("the menu");
@@ -237,7 +239,9 @@ public:
         end();
         begin("a whole post");
         keys("A");
-        keys("|12|A message of the wall typed one key at a time\r", true);
+        if (!ascii_) keys("\x1b" "12\r");  // the colour window, colour 12
+        keys(std::string(ascii_ ? "|12|" : "") + "A message of the wall typed one key at a time\r",
+             true);
         keys("and its second line, also typed key by key\r", true);
         keys("2");
         keys("Y");
@@ -249,6 +253,7 @@ public:
 private:
     harness::DoorProcess& door_;
     std::string trace_;
+    bool ascii_;
     Phase phase_;
     std::size_t bytes0_ = 0;
 };
@@ -265,7 +270,7 @@ void syscalls(const Kind& kind) {
         add_row({fmt("System calls, %s caller", kind.name), "strace not found", "", "", ""});
         return;
     }
-    Session s(door, trace);
+    Session s(door, trace, kind.emulation == '0');
     s.run();
     door.send("Q");
     door.wait_exit(10000);
@@ -342,7 +347,7 @@ void session_memory() {
     if (!prepare_bbs(dir, '1')) return;
     harness::DoorProcess door;
     if (!door.start(door_options(dir))) return;
-    Session s(door, "");
+    Session s(door, "", false);
     s.run();
     const long door_kib = peak_rss_kib(door.pid());
     door.send("Q");

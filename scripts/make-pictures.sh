@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the README's pictures: runs the built door on a scratch copy of the example BBS
 # directory as a remote ANSI caller over a pseudo-terminal, types the keys a caller would, and
-# renders what the caller's screen shows with ansilove into docs/menu.png, docs/wall.png and
-# docs/post.png. The messages on the wall are posted through the door itself first.
+# renders what the caller's screen shows with ansilove into docs/menu.png, docs/wall.png,
+# docs/colour.png and docs/preview.png. The messages on the wall are posted through the door
+# itself first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -186,11 +187,16 @@ class Caller:
 
 drop = os.path.join(bbs, 'remote', 'DOOR.SYS')
 
-# Earlier callers leave a few messages, the way any caller does.
+# Earlier callers leave a few messages, the way any caller does: ESC opens the colour window,
+# a number and Enter pick the colour the line goes on in.
+ESC = "\x1b"
 posts = [
-    ("Rain on the tin roof again. The modem hums along.", "Who else is up at this hour?", "2"),
-    ("Finally beat level 9 of the door game. Sysop, add more levels!", "", "3"),
-    ("A quip a day keeps the sysop away.", "Or so they say.", "1"),
+    ("Rain on the tin roof again. " + ESC + "11\rThe modem hums along.",
+     "Who else is up at this hour?", "2"),
+    (ESC + "14\rFinally beat level 9 " + ESC + "7\rof the door game. Sysop, add more levels!",
+     "", "3"),
+    ("A quip a day keeps the sysop away.", ESC + "3\rOr so they say.", "1"),
+    (ESC + "10\rGreen screens forever", ESC + "2\rand amber ones on Sundays", "2"),
 ]
 for line1, line2, ident in posts:
     c = Caller(drop)
@@ -200,15 +206,17 @@ for line1, line2, ident in posts:
     c.keys(line2 + "\r")
     c.keys(ident)
     c.keys("Y")
-    c.keys(" ")
+    c.keys(" ")                         # the window that says the message is posted
     c.keys("Q")
     c.hang_up()
 
 # One session for each picture; each caller hangs up once the picture is taken.
 sessions = [
-    ('menu', []),
-    ('wall', ["V", " "]),               # the space answers the banner, where there is one
-    ('post', ["A", "Hello from the QuipWall!\r"]),
+    ('menu', []),                                       # the menu window over QMENU
+    ('wall', ["V"]),                                    # the first page, then the page prompt
+    ('colour', ["A", "Hello from the " + ESC]),         # the colour window while typing
+    ('preview', ["A", "Hello from the " + ESC + "12\rQuipWall\r",
+                 ESC + "5\rsee you all tomorrow\r", "3"]),  # the preview in the wall's frame
 ]
 for name, keys in sessions:
     c = Caller(drop)
@@ -218,4 +226,4 @@ for name, keys in sessions:
     c.picture(name)
     c.hang_up()
 PY
-echo "Pictures: docs/menu.png docs/wall.png docs/post.png"
+echo "Pictures: docs/menu.png docs/wall.png docs/colour.png docs/preview.png"
