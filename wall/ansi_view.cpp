@@ -1,8 +1,5 @@
 // The full-screen wall view: each message a framed block of five rows in the colours its
 // sender chose, three blocks a page under QLOGO, then the posting offer or a closing key.
-#include <array>
-#include <cstring>
-
 #include "door/doorkit.h"
 #include "wall/quipwall.h"
 
@@ -10,61 +7,25 @@ namespace {
 
 constexpr int first_header_row = 8;
 constexpr int block_rows = 5;
-constexpr int last_block_row = 21;  // a block whose header would lie below this starts a page
+constexpr int page_last_row = 21;  // the third block of a page ends here
 constexpr int page_prompt_row = 23;
 constexpr int page_prompt_column = 33;
 constexpr int offer_column = 20;
-constexpr int frame_column = 3;
-constexpr int text_column = 5;
-
 constexpr char smash_a_key[] = "`red`S`grey`m`red`A`grey`s`red`H `grey`a `red`K`grey`e`red`Y";
-
-// The frame above and below a message: single line, double line, angles and a phi between.
-void draw_frame(int frame_row) {
-    od_set_cursor(frame_row, frame_column);
-    od_repeat(static_cast<char>(0xC4), 3);
-    od_repeat(static_cast<char>(0xCD), 10);
-    od_repeat(static_cast<char>(0xAE), 22);
-    od_putch(0xE8);
-    od_repeat(static_cast<char>(0xAF), 22);
-    od_repeat(static_cast<char>(0xCD), 10);
-    od_repeat(static_cast<char>(0xC4), 3);
-}
-
-// A stored line copied into a buffer of its own, always ended inside it.
-void copy_line(std::array<char, LINE_SIZE>& to, const char* from) {
-    std::memcpy(to.data(), from, LINE_SIZE);
-    to.back() = '\0';
-}
 
 }  // namespace
 
 void printMsg() {
-    od_set_attrib(recNum);
-    draw_frame(row - 1);
-    draw_frame(row + 3);
-
-    od_set_cursor(row, text_column);
-    od_printf("`bright white`");
-    // The sender is a caller's text: shown as it stands, never read as colour names.
-    show_caller_text(fileptr->from[recNum], FROM_SIZE);
-    od_printf(" Posted");
-
-    const int color_attrib = fileptr->mesgColor[recNum];
-    od_set_cursor(row + 1, text_column);
-    od_set_attrib(color_attrib);
-    std::array<char, LINE_SIZE> first_line{};
-    std::array<char, LINE_SIZE> second_line{};
-    copy_line(first_line, fileptr->line1[recNum]);
-    copy_line(second_line, fileptr->line2[recNum]);
-    printLine(first_line.data(), second_line.data(), color_attrib);
+    // The frame takes the slot's number as its colour; the lines start in the message's own.
+    draw_message_block(recNum, fileptr->from[recNum], fileptr->line1[recNum],
+                       fileptr->line2[recNum], fileptr->mesgColor[recNum]);
 }
 
 void nextSet() {
     od_set_attrib(12);
     od_set_cursor(page_prompt_row, page_prompt_column);
     od_printf("%s", smash_a_key);
-    od_get_key(TRUE);
+    any_key();
     // Scrolling the 16 rows by more than their number blanks them all, the prompt with them.
     od_scroll(1, first_header_row, 79, page_prompt_row, 18, 0);
     od_set_attrib(15);
@@ -77,10 +38,10 @@ void userAnsi() {
 
     screen_top = first_header_row;
     row = screen_top;
-    // Every page holds three blocks, the third, sixth and ninth message's page as much as the
-    // first: a block that would start below the page's last block row turns the page first.
+    // Three blocks a page, on every page: a block whose header row lies below the page turns
+    // it first, before the 4th, 7th and 10th message alike, so no block goes below row 21.
     for (recNum = 1; recNum <= fileptr->numOfRecs && recNum <= maxMsgNum; ++recNum) {
-        if (row > last_block_row) nextSet();
+        if (row > page_last_row) nextSet();
         printMsg();
         row += block_rows;
     }
@@ -99,6 +60,6 @@ void userAnsi() {
     } else {
         // In the offer's yellow up to column 33, where the prompt's letters stand on a page.
         od_printf("             %s", smash_a_key);
-        od_get_key(TRUE);
+        any_key();
     }
 }

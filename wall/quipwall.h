@@ -89,12 +89,11 @@ bool may_post();
 // a caller on a UTF-8 terminal, whose é or box character arrives as its PC byte.
 unsigned char highest_typed(unsigned char highest);
 
-// The full-screen interface (RIP, AVATAR and ANSI callers).
+// The full-screen menu and wall view (RIP, AVATAR and ANSI callers).
 [[noreturn]] void menu_ansi();
 void userAnsi();
-void printMsg();
-void nextSet();
-void addMsg();
+void printMsg();  // the block of slot recNum at row
+void nextSet();   // the page break
 
 // The wall's configuration keywords.
 void progReg(char* keyword, char* options);

@@ -218,7 +218,8 @@ TEST_P(FullScreen, MenuWindowLiesOverQmenuAndItsRemovalGivesBackTheCellsUnderIt)
     harness::VtScreen under;
     under.feed(picture);
     for (int row = 8; row <= 16; ++row)
-        for (int col : {9, 10, 68, 69}) EXPECT_EQ(s.cell(row, col).cp437, under.cell(row, col).cp437);
+        for (int col : {9, 10, 68, 69})
+            EXPECT_EQ(s.cell(row, col).cp437, under.cell(row, col).cp437) << row << "," << col;
 
     // Quit: the window goes before the screen is cleared for the BBS.
     const std::size_t before = caller.door.output().size();
