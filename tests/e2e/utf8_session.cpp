@@ -102,14 +102,13 @@ struct Screen {
 
 const Screen session_screens[] = {
     {"menu", "", "Choose Your Destiny"},
-    {"banner", "V", "Press A Key"},
-    {"wall page", " ", "SmAsH A Key..."},
-    {"wall end", " ", "DO YOU WANT TO ADD? [Y/N] "},
-    {"posting", "Y", "  -> "},
-    {"first line typed", "Hello from a modern terminal\r", "  -> "},
+    {"wall page", "V", "Quillfeather Posted"},
+    {"wall end", " ", "DO YOU WANT TO ADD? "},
+    {"posting", "Y", "Enter your 2 line message now:"},
+    {"first line typed", "Hello from a modern terminal\r", "terminal"},
     {"signature", "and a second line\r", "Your Choice: "},
     {"preview", "2", "[Y/N/A] "},
-    {"posted", "Y", "SmAcK A KeY"},
+    {"posted", "Y", "Your Message Has Been Posted"},
     {"menu again", " ", "Choose Your Destiny"},
 };
 
@@ -144,9 +143,9 @@ TEST(Utf8Caller, AnsiScreensAreTheBbsTerminalsCellForCell) {
         bbs.feed(cp437.door->output());
         modern.feed(utf8.door->output());
         expect_same_cells(bbs, modern);
-        saw_frame = saw_frame || modern.contains("═══ Φ ═══");
+        saw_frame = saw_frame || (modern.contains("═««") && modern.contains("«Φ»"));
     }
-    EXPECT_TRUE(saw_frame) << "the comparison saw the wall's separator";
+    EXPECT_TRUE(saw_frame) << "the comparison saw the frame of a message";
     ASSERT_TRUE(utf8.door->send("Q"));
     ASSERT_TRUE(cp437.door->send("Q"));
     EXPECT_EQ(utf8.door->wait_exit(), 10);
