@@ -80,6 +80,10 @@ TEST(HarnessScreen, DrawsAsABbsTerminal) {
     // Low bytes other than the few controls are glyphs; NUL is nothing.
     s.feed(std::string("\x1b[9;1H\x01\x0e\x00\x7f", 10));
     EXPECT_EQ(s.row_text(9), "☺♫⌂");
+    // The RIP query ends at its "!": the form feed right behind it clears.
+    s.feed("\x1b[0!\x0c" "after");
+    EXPECT_EQ(s.row_text(1), "after");
+    EXPECT_EQ(s.row_text(9), "");
 }
 
 // A real session: the door on a socket draws its local screen on the console, and the caller,

@@ -203,6 +203,13 @@ void VtScreen::feed_byte(unsigned char c) {
     case csi:
         if (c == 0x1B) {
             esc_state_ = escape;
+        } else if (c >= 0x20 && c <= 0x2F) {
+            // A BBS terminal reads a sequence up to the first byte that is no parameter, so the
+            // RIP query ESC [ 0 ! ends at its "!" and draws nothing; libvterm would take the
+            // next bytes for the rest of it, so it is told to drop the sequence (CAN).
+            esc_state_ = ground;
+            out_ += "\x18";
+            return;
         } else if (c >= 0x40 && c <= 0x7E) {
             esc_state_ = ground;
             // Wrapping on and off, in the DEC form and in the form ANSI.SYS documents.
