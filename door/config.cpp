@@ -155,6 +155,19 @@ void read_door_dir(char* value) {
     if (kit::current_dir(final_dir, sizeof final_dir)) _final_dir = final_dir;
 }
 
+// The first number of a value as written, not cut to any width (held at a ceiling far above
+// every setting), negative when a minus sign stands right before its first digit.
+long long config_signed(const char* value) {
+    constexpr long long ceiling = 1000000000000LL;
+    const char* p = value;
+    while (*p != '\0' && !is_digit(*p)) ++p;
+    const bool negative = p > value && p[-1] == '-';
+    long long number = 0;
+    for (; is_digit(*p); ++p)
+        if (number < ceiling) number = number * 10 + (*p - '0');
+    return negative ? -number : number;
+}
+
 void apply_keyword(int keyword, char* value) {
     for (const ColourSetting& colour : colour_settings) {
         if (colour.keyword == keyword) {
@@ -195,11 +208,13 @@ void apply_keyword(int keyword, char* value) {
     case KW_SERIALPORT: _forced_port = static_cast<std::uint8_t>(get_config_unsigned(value)); break;
     case KW_CUSTOMFILENAME: custom_file_name(value); break;
     case KW_CUSTOMFILELINE: custom_file_line(value); break;
-    case KW_INACTIVITYTIMEOUT:
-        deferred.inactivity = get_config_unsigned(value);
-        if (deferred.inactivity >= 32768) deferred.inactivity = 0;
+    case KW_INACTIVITYTIMEOUT: {
+        // Judged whole: cut to 16 bits first, 65537 would be a second; -1 is no 1.
+        const long long seconds = config_signed(value);
+        deferred.inactivity = seconds >= 1 && seconds < 32768 ? static_cast<unsigned>(seconds) : 0;
         deferred.inactivity_set = true;
         break;
+    }
     case KW_PAGEDURATION:
         deferred.page_len = static_cast<unsigned char>(get_config_unsigned(value));
         deferred.page_len_set = true;

@@ -79,6 +79,11 @@ void append_name(char* field, const char* name, std::size_t max_all) {
     config_copy(field + len, name, max_all - len);
 }
 
+bool is_blank_text(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    return *text == '\0';
+}
+
 // Minutes that a time line adds to the caller's time limit.
 int minutes_of(int word) {
     const char* pos = custom_line;
@@ -116,7 +121,13 @@ void toname(char* name) {
 
 bool custom_file_open() { return custom_file != nullptr; }
 
-void custom_file_close() { custom_file.reset(); }
+void custom_file_close() {
+    // Without an Alias line (or with an empty one) a post signed by handle carries the
+    // caller's name, as with every other drop file.
+    if (custom_file && is_blank_text(od_control.user_handle))
+        config_copy(od_control.user_handle, od_control.user_name, HANDLE_MAX);
+    custom_file.reset();
+}
 
 void custom_file_name(const char* value) {
     if (custom_file || od_control.od_force_local) return;

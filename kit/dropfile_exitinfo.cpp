@@ -80,8 +80,10 @@ void exitinfo_apply(const ExitInfo& info, bool keep_time) {
     bool avatar = (l.attribute2 >= 0 && (info.bytes[l.attribute2] & 0x02)) || (l.does_avt >= 0 && info.bytes[l.does_avt]);
     od_control.user_avatar = avatar ? TRUE : FALSE;
     od_control.user_rip = l.rip >= 0 && info.bytes[l.rip] ? TRUE : FALSE;
-    // A local session (DORINFO's COM0) stays local whatever rate the record holds.
-    if (od_control.baud != 0) od_control.baud = word_at(info, 0);
+    // A local session (DORINFO's COM0) stays local whatever rate the record holds, and a
+    // rate of 0 (written for telnet callers) leaves a remote caller remote at DORINFO's rate.
+    const unsigned rate = word_at(info, 0);
+    if (od_control.baud != 0 && rate != 0) od_control.baud = rate;
     od_control.od_info_type = DROP_EXITINFO;
 }
 

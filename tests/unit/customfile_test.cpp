@@ -106,6 +106,12 @@ TEST_F(CustomFile, EachWordReadsItsLine) {
         {"19200\nN\n", {"ModemBPS", "LocalMode"}, [] { return num(od_control.baud); }, "19200"},
         {"quill FEATHER\n", {"Alias"}, [] { return std::string(od_control.user_handle); },
          "Quill Feather"},
+        // Without a handle a post signed by handle carries the caller's name.
+        {"JOHN SMITH\n", {"UserName"}, [] { return std::string(od_control.user_handle); },
+         "John Smith"},
+        {"JOHN SMITH\n  \n", {"UserName", "Alias"},
+         [] { return std::string(od_control.user_handle); }, "John Smith"},
+        {"", {}, [] { return std::string(od_control.user_handle); }, "Unknown User"},
         {"2\n", {"HoursLeft"}, [] { return num(od_control.user_timelimit); }, "120"},
         {"45\n", {"MinutesLeft"}, [] { return num(od_control.user_timelimit); }, "45"},
         {"1:30\n", {"MinutesLeft"}, [] { return num(od_control.user_timelimit); }, "90"},
@@ -141,7 +147,7 @@ TEST_F(CustomFile, EachWordReadsItsLine) {
     for (const auto& c : cases) {
         fresh();
         describe(c.file, c.words);
-        EXPECT_EQ(c.actual(), c.expected) << c.file << " / " << c.words.front();
+        EXPECT_EQ(c.actual(), c.expected) << c.file << " / " << (c.words.empty() ? "" : c.words.front());
     }
 }
 

@@ -211,3 +211,41 @@ TEST_F(DropFileTest, WritersQuirks) {
 }
 
 }  // namespace
+
+namespace {
+
+// EXITINFO.BBS's rate word over DORINFO's 38400: a rate of 0 (written for telnet callers)
+// leaves the caller remote at DORINFO's rate; DORINFO's COM0 stays local whatever the word.
+TEST_F(DropFileTest, ExitinfoRateZeroLeavesTheCallerRemote) {
+    const std::string record = read_file(sample("ra2/EXITINFO.BBS"));
+    const std::string dorinfo = read_file(sample("ra2/DORINFO1.DEF"));
+    std::string local = dorinfo;
+    local.replace(local.find("COM1"), 4, "COM0");
+    struct Case {
+        const char* what;
+        const std::string& dorinfo;
+        unsigned word;
+        unsigned baud;
+    };
+    const Case cases[] = {
+        {"a rate", dorinfo, 28800, 28800},
+        {"rate 0", dorinfo, 0, 38400},
+        {"local, rate 0", local, 0, 0},
+        {"local, a rate", local, 28800, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        od_control = od_control_t{};
+        std::string bytes = record;
+        bytes[0] = static_cast<char>(c.word & 0xFF);
+        bytes[1] = static_cast<char>(c.word >> 8);
+        write_file(scratch / "DORINFO1.DEF", c.dorinfo);
+        write_file(scratch / "EXITINFO.BBS", bytes);
+        set_info_path(scratch.string());
+        ASSERT_TRUE(kit::dropfile_read(nullptr));
+        EXPECT_EQ(od_control.od_info_type, DROP_EXITINFO);
+        EXPECT_EQ(od_control.baud, c.baud);
+    }
+}
+
+}  // namespace
