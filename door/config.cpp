@@ -33,6 +33,8 @@ constexpr char KW_CALLERCHARSET[] = "CALLERCHARSET";
 constexpr char KW_CONNECTADDRESS[] = "CONNECTADDRESS";
 // Lean output for callers on slow lines: the same screens in fewer bytes.
 constexpr char KW_LEANOUTPUT[] = "LEANOUTPUT";
+// The sysop's console in a remote session, which is off unless asked for; also beside it.
+constexpr char KW_SYSOPCONSOLE[] = "SYSOPCONSOLE";
 
 // Positions in od_cfg_text.
 enum Keyword {
@@ -139,6 +141,17 @@ void allow_connect_address(const char* value) {
         if (fits(value, sizeof entry)) config_copy(entry, value, sizeof entry - 1);
         return;
     }
+}
+
+// SysopConsole alone (or with Yes) asks for the console on the door's controlling terminal;
+// with a path, on that terminal (one that does not fit is not taken); No leaves it off.
+void read_sysop_console(const char* value) {
+    char* const field = od_control.od_sysop_console;
+    const std::size_t size = sizeof od_control.od_sysop_console;
+    if (*value == '/')
+        config_copy(field, fits(value, size) ? value : "", size - 1);
+    else
+        config_copy(field, *value == '\0' || is_true(value) ? "/dev/tty" : "", size - 1);
 }
 
 // A drive root (X:\) and a lone backslash keep their backslash; other directories lose it.
@@ -290,6 +303,10 @@ void handle_line(char* line, void (*hook)(char*, char*)) {
     }
     if (std::strcmp(keyword, KW_LEANOUTPUT) == 0) {
         od_control.od_lean_output = TRUE;
+        return;
+    }
+    if (std::strcmp(keyword, KW_SYSOPCONSOLE) == 0) {
+        read_sysop_console(value);
         return;
     }
     if (hook != nullptr) hook(keyword, value);

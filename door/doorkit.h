@@ -146,6 +146,8 @@ struct od_control_t {
     char od_connect_allow[4][48];  // addresses besides loopback the sysop allows (ConnectAddress)
     char od_lean_output;       // LeanOutput: no cursor move is sent to where the caller's
                                // cursor already is
+    char od_sysop_console[80]; // SysopConsole: the terminal of a remote session's console
+                               // ("/dev/tty", the controlling one), empty for none
 };
 
 extern od_control_t od_control;

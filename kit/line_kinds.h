@@ -94,7 +94,8 @@ private:
     RawMode raw_;
 };
 
-// Opens a serial device for a line; -1 when it cannot be opened or is no terminal.
+// Opens a terminal device, a serial line's or the sysop's console, non-blocking and without
+// making it the controlling terminal; -1 when it cannot be opened or is no terminal.
 int open_serial_device(const char* path);
 
 }  // namespace kit

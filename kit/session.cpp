@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -40,8 +39,8 @@ bool initialized_ = false;   // od_init has begun
 bool session_open = false;   // the rest of start-up is done
 bool exiting = false;
 kit::RawMode stdin_raw;      // fd 0, when it is a terminal
-kit::RawMode console_raw;    // the console of a remote session on a socket or serial line
-int console_fd = -1;         // /dev/tty opened for that console
+kit::RawMode console_raw;    // the console of a remote session, where the sysop asked for one
+int console_fd = -1;         // the terminal opened for that console
 
 constexpr const char* rip_notice = "\xB4 Sending RIP File \xC3";
 
@@ -217,20 +216,34 @@ LineKind open_line(const kit::DropComm& comm) {
     return LineKind::stdio;
 }
 
-// The sysop's console: the terminal of a local session, the controlling terminal of a remote
-// one on a socket or serial line; a remote session on standard I/O has none.
+// The terminal a remote session's sysop asked for as the console (SysopConsole), opened;
+// -1 for none. Never one that is or may be the caller's: the line's own terminal (a serial
+// line, or standard I/O on a terminal), nor the controlling terminal of a caller on standard
+// I/O, which a BBS on a modem line or on a pseudo-terminal of its own passes to the caller.
+int open_remote_console(LineKind kind) {
+    if (!od_control.od_sysop_console[0]) return -1;
+    const int fd = kit::open_serial_device(od_control.od_sysop_console);
+    if (fd < 0) return -1;
+    const kit::Line* line = kit::line_current();
+    if ((line && (kit::same_terminal(fd, line->input_fd()) ||
+                  kit::same_terminal(fd, line->output_fd()))) ||
+        (kind == LineKind::stdio && kit::is_controlling_terminal(fd))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The sysop's console: the terminal of a local session; in a remote one only where the sysop
+// asked for one. A BBS may run the door on a terminal that it copies to the caller, and the
+// sysop's screen and keys are the sysop's alone.
 void attach_console(LineKind kind) {
     if (kit::is_tty(0)) stdin_raw.enter(0);
     if (kind == LineKind::local) {
         if (kit::is_tty(0) && kit::is_tty(1)) kit::console_attach(0, 1);
         return;
     }
-    if (kind == LineKind::stdio) return;
-    // A serial line that is this process's controlling terminal (a BBS started by getty on
-    // the modem line) is the caller's: the sysop's screen is not drawn down it.
-    kit::Line* line = kit::line_current();
-    if (line && line->input_fd() >= 0 && tcgetsid(line->input_fd()) >= 0) return;
-    console_fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    console_fd = open_remote_console(kind);
     if (console_fd < 0) return;
     console_raw.enter(console_fd);
     kit::console_attach(console_fd, console_fd);

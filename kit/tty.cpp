@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -71,6 +72,16 @@ bool is_socket(int fd) {
     int type = 0;
     socklen_t len = sizeof type;
     return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
+}
+
+bool is_controlling_terminal(int fd) { return fd >= 0 && tcgetsid(fd) >= 0; }
+
+bool same_terminal(int a, int b) {
+    if (!is_tty(a) || !is_tty(b)) return false;
+    if (is_controlling_terminal(a) && is_controlling_terminal(b)) return true;
+    struct stat sa {}, sb {};
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+    return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
 bool RawMode::enter(int fd, std::uint32_t baud, bool ignore_modem_lines) {

@@ -11,6 +11,10 @@ namespace kit {
 
 bool is_tty(int fd);
 bool is_socket(int fd);  // an open socket (SO_TYPE can be read)
+bool is_controlling_terminal(int fd);  // this process's (a descriptor of /dev/tty is one)
+// Both are terminals and the same one: the same device, or both this process's controlling
+// terminal (a descriptor of /dev/tty is one).
+bool same_terminal(int a, int b);
 
 // A terminal in raw mode: bytes in as typed (no echo, no signals from keys, no flow control),
 // bytes out as sent. The settings found are put back by restore() and by the destructor.

@@ -1,8 +1,12 @@
 // The kit's session frame through the built door: a caller who goes away, inactivity, a used-up
 // time limit, signals from the BBS, and a telnet caller on an inherited socket.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -46,7 +50,7 @@ protected:
     }
     // A door on the given line started with the drop file given word for word.
     void start_with(LineKind kind, const std::string& drop_name, const std::string& drop_file,
-                    const std::string& config = "") {
+                    const std::string& config = "", bool console = false) {
         ASSERT_TRUE(dir.write("QUIPWALL.CFG", "MAXMESSAGES 11\r\n" + config));
         ASSERT_TRUE(dir.write("QMENU.ASC", kMenu));
         ASSERT_TRUE(dir.write(drop_name, drop_file));
@@ -54,6 +58,7 @@ protected:
         o.workdir = dir.path();
         o.line = kind;
         o.args = {dir.file(drop_name)};
+        o.console = console;
         door = std::make_unique<DoorProcess>();
         ASSERT_TRUE(door->start(o)) << door->error();
         started = Clock::now();
@@ -68,12 +73,13 @@ protected:
         return c;
     }
 
-    // Waits until the terminal drawn by the door shows text (on row, when given).
-    bool shows(const std::string& text, int timeout_ms, int row = 0) {
+    // Waits until the terminal drawn by the door shows text (on row, when given): the caller's
+    // line, or the console the harness gave the door.
+    bool shows(const std::string& text, int timeout_ms, int row = 0, bool console = false) {
         for (Clock::time_point t0 = Clock::now();;) {
             door->settle(50, 200);
             harness::VtScreen screen(25, 80, harness::Terminal::utf8);  // the sysop's console, drawn in UTF-8
-            screen.feed(door->output());
+            screen.feed(console ? door->console_log() : door->output());
             if (row ? screen.row_text(row).find(text) != std::string::npos : screen.contains(text))
                 return true;
             if (ms_since(t0) > timeout_ms) return false;
@@ -164,20 +170,111 @@ TEST_F(KitDoor, LocalSessionOnATerminalTakesTheSysopsKeys) {
     }
 }
 
-// A BBS started by getty on a serial line hands the door that line, its controlling terminal
-// (DOOR32.SYS connection type 1, handle 0). The line is the caller's: the sysop's screen and
-// status line must never be drawn on it.
-TEST_F(KitDoor, ASerialLineThatIsTheControllingTerminalGetsNoSysopScreen) {
+// A door whose caller's line is its controlling terminal: a BBS started by getty on a serial
+// line hands over that line (DOOR32.SYS connection type 1, handle 0), or a BBS runs the door
+// on a terminal that carries to the caller (standard I/O). The sysop's screen and status line
+// must never be drawn there, even where the sysop asked for a console on it, and the caller's
+// Alt keys are no sysop's.
+TEST_F(KitDoor, TheCallersTerminalNeverGetsTheSysopsScreen) {
     std::string door32 = harness::door32_sys(plain(), 0);
     ASSERT_EQ(door32.rfind("2\r\n0\r\n", 0), 0u);
     door32[0] = '1';
-    start_with(LineKind::pty, "DOOR32.SYS", door32);
-    to_menu();
-    door->settle(700);  // the status line is drawn within a quarter of a second
-    EXPECT_EQ(door->log().find("Time left"), std::string::npos) << door->log();
-    EXPECT_EQ(door->log().find("\x1b[?25"), std::string::npos) << "no console drawing";
-    door->send("Q");
-    EXPECT_EQ(door->wait_exit(5000), 10);
+    struct Drop {
+        const char* name;
+        std::string content;
+    };
+    for (const Drop& drop : {Drop{"DOOR32.SYS", door32}, Drop{"DOOR.SYS", harness::door_sys(plain())}}) {
+        for (const char* config : {"", "SysopConsole\r\n", "SysopConsole /proc/self/fd/0\r\n"}) {
+            SCOPED_TRACE(std::string(drop.name) + " " + config);
+            start_with(LineKind::pty, drop.name, drop.content, config);
+            to_menu();
+            door->send("\x1bh\x1b+");  // Alt-H, Alt-+
+            door->settle(700);  // the status line is drawn within a quarter of a second
+            EXPECT_EQ(door->log().find("Time left"), std::string::npos) << door->log();
+            EXPECT_EQ(door->log().find("\x1b[?25"), std::string::npos) << "no console drawing";
+            EXPECT_FALSE(door->exited());
+            door->send("Q");
+            EXPECT_EQ(door->wait_exit(5000), 10);
+        }
+    }
+}
+
+// A telnet caller on a socket while the door has a controlling terminal: the sysop's own (a
+// door started from a shell), or one a BBS copies to the caller while it hands over the
+// socket too. Only SysopConsole puts the sysop's screen there and takes the sysop's keys from
+// it (a terminal it names that is not there gives none); the caller's line never gets it.
+TEST_F(KitDoor, ARemoteSessionHasAConsoleOnlyWhereTheSysopAskedForOne) {
+    struct Case {
+        const char* config;
+        bool console;
+    };
+    for (Case c : {Case{"", false}, Case{"SysopConsole No\r\n", false},
+                   Case{"SysopConsole /nonexistent/tty\r\n", false},
+                   Case{"SysopConsole\r\n", true}, Case{"SysopConsole Yes\r\n", true}}) {
+        SCOPED_TRACE(c.config);
+        start_with(LineKind::socket, "DOOR32.SYS",
+                   harness::door32_sys(plain(), DoorOptions{}.socket_fd), c.config, true);
+        to_menu();
+        if (c.console) {
+            EXPECT_TRUE(shows("Time left   45 min", 2000, 25, true)) << door->console_log();
+            ASSERT_TRUE(door->send_console("\x1b[1;3A"));  // Alt-Up as xterm sends it
+            EXPECT_TRUE(shows("Time left   50 min", 2000, 25, true)) << "five minutes more";
+            ASSERT_TRUE(door->send_console("\x1bh"));
+            EXPECT_EQ(door->wait_exit(5000), 2);
+        } else {
+            ASSERT_TRUE(door->send_console("\x1b[1;3A\x1bh\x1b" "d"));
+            door->settle(700);
+            // Only the terminal's own echo of the keys (ESC shown as ^[): nothing drawn.
+            EXPECT_EQ(door->console_log().find('\x1b'), std::string::npos) << door->console_log();
+            EXPECT_FALSE(door->exited()) << "no sysop key taken from it";
+            door->send("Q");
+            EXPECT_EQ(door->wait_exit(5000), 10);
+        }
+        EXPECT_EQ(door->log().find("Time left"), std::string::npos) << door->log();
+        EXPECT_EQ(door->log().find("\x1b[?25"), std::string::npos) << "no console drawing";
+    }
+}
+
+// SysopConsole naming a terminal of the sysop's own: the console is there, and nowhere else,
+// for a telnet caller on a socket (the door started on a terminal) and a caller on standard I/O.
+TEST_F(KitDoor, SysopConsoleNamesTheTerminalOfTheConsole) {
+    for (LineKind kind : {LineKind::socket, LineKind::pipes}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        const std::string config = std::string("SysopConsole ") + ::ptsname(master) + "\r\n";
+        if (kind == LineKind::socket)
+            start_with(kind, "DOOR32.SYS", harness::door32_sys(plain(), DoorOptions{}.socket_fd),
+                       config, true);
+        else
+            start_with(kind, "DOOR.SYS", harness::door_sys(plain()), config);
+        to_menu();
+        std::string got;
+        auto console_shows = [&](const std::string& text) {
+            for (Clock::time_point t0 = Clock::now(); ms_since(t0) < 3000;) {
+                pollfd p{master, POLLIN, 0};
+                if (::poll(&p, 1, 50) > 0) {
+                    char buf[4096];
+                    const ssize_t n = ::read(master, buf, sizeof buf);
+                    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+                }
+                harness::VtScreen screen(25, 80, harness::Terminal::utf8);
+                screen.feed(got);
+                if (screen.row_text(25).find(text) != std::string::npos) return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(console_shows("Time left   45 min"));
+        EXPECT_EQ(::write(master, "\x1b+", 2), 2);
+        EXPECT_TRUE(console_shows("Time left   50 min"));
+        EXPECT_EQ(door->console_log().find('\x1b'), std::string::npos) << "nothing on the door's own terminal";
+        EXPECT_EQ(::write(master, "\x1b" "d", 2), 2);
+        EXPECT_EQ(door->wait_exit(5000), 5);
+        EXPECT_EQ(door->log().find("Time left"), std::string::npos) << door->log();
+        ::close(master);
+    }
 }
 
 // The BBS's local session (COM0: in DOOR.SYS) on the sysop's terminal: the sysop takes five

@@ -17,6 +17,10 @@ bool same_cell(const VtCell& a, const VtCell& b) {
 
 bool console_session(const TempDir& dir, const Caller& caller, DoorOptions& options) {
     options = DoorOptions{};
+    // A remote session draws its console only where the configuration asks for one.
+    std::string config;
+    dir.read("QUIPWALL.CFG", config);  // none yet: the line alone
+    if (!dir.write("QUIPWALL.CFG", config + "\r\nSysopConsole\r\n")) return false;
     if (!dir.write("DOOR32.SYS", door32_sys(caller, options.socket_fd))) return false;
     options.workdir = dir.path();
     options.args = {dir.file("DOOR32.SYS")};

@@ -5,6 +5,7 @@
 //   harness::Caller caller;  caller.avatar = true;          // or caller.ansi = true
 //   harness::DoorOptions o;
 //   ASSERT_TRUE(harness::console_session(dir, caller, o));  // DOOR32.SYS, socket, console
+//                                                           // (after QUIPWALL.CFG is written)
 //   harness::DoorProcess door;  ASSERT_TRUE(door.start(o));
 //   harness::ScreenPair screens(door, harness::Terminal::avatar);  // Terminal::bbs for ANSI
 //   ... door.send(keys); door.settle(); ...
@@ -24,9 +25,10 @@
 namespace harness {
 
 // Options for a door in dir whose caller is on a socket (DOOR32.SYS, written into dir, says
-// ANSI or AVATAR from the caller) and whose local screen is drawn on a console of its own.
-// The test adds option words to options.args after the drop file. False when the drop file
-// could not be written.
+// ANSI or AVATAR from the caller) and whose local screen is drawn on a console of its own,
+// which the line SysopConsole, added to dir's QUIPWALL.CFG, asks for: call it once that file
+// is written. The test adds option words to options.args after the drop file. False when a
+// file could not be written.
 bool console_session(const TempDir& dir, const Caller& caller, DoorOptions& options);
 
 struct CellDifference {
