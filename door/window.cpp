@@ -8,6 +8,7 @@
 #include <new>
 
 #include "door/doorkit.h"
+#include "door/open_windows.h"
 #include "door/puttext_diff.h"
 #include "door/rect.h"
 #include "door/termcodes.h"
@@ -18,9 +19,22 @@
 struct od_window {
     od_rect area;
     std::unique_ptr<screen_cell[]> saved;  // the cells that were under the window
+    od_window* next_open = nullptr;        // the window opened before this one, still open
 };
 
 namespace {
+
+// The windows still open, newest first.
+od_window* open_windows = nullptr;
+
+void forget_open(const od_window* window) {
+    for (od_window** link = &open_windows; *link != nullptr; link = &(*link)->next_open) {
+        if (*link == window) {
+            *link = window->next_open;
+            return;
+        }
+    }
+}
 
 // Nonzero: od_puttext puts the caller's cursor back. od_scroll clears it while it redraws.
 std::uint16_t _scrollaction = 1;
@@ -149,12 +163,22 @@ od_window* od_window_create(int left, int top, int right, int bottom, const char
     else
         draw_sides_ansi(area, board_colour, inside_colour);
     draw_bottom(area);
+    window->next_open = open_windows;
+    open_windows = window.get();
     return window.release();
+}
+
+void od_window_discard_open() {
+    while (open_windows != nullptr) {
+        const std::unique_ptr<od_window> owned(open_windows);
+        open_windows = owned->next_open;
+    }
 }
 
 int od_window_remove(od_window* window) {
     start_kit();
     if (window == nullptr) return FALSE;
+    forget_open(window);
     const std::unique_ptr<od_window> owned(window);
     const od_rect& a = owned->area;
     return od_puttext(a.left, a.top, a.right, a.bottom, owned->saved.get());

@@ -68,6 +68,9 @@ public:
 Session::Session(Terminal terminal) : line_(recorded_session_begin(std::make_unique<CheckedLine>())) {
     od_control.user_ansi = terminal != Terminal::ascii;
     od_control.user_avatar = terminal == Terminal::avatar;
+    // The boxes the door sets up after start-up, so that its windows are framed as callers see them.
+    static constexpr unsigned char double_box[6] = {201, 205, 187, 186, 200, 188};
+    std::memcpy(od_control.od_box_chars, double_box, sizeof double_box);
 }
 
 Session::~Session() { recorded_session_end(); }

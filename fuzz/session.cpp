@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (terminal == fuzz::Session::Terminal::ascii)
             menu_ascii();
         else
-            menu_ascii();
+            menu_ansi();
     } catch (const DoorExit&) {
     }
     std::free(fileptr);  // end_program frees it and leaves null behind

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (terminal == fuzz::Session::Terminal::ascii)
             userAscii();
         else
-            userAscii();
+            userAnsi();
     } catch (const DoorExit&) {
         // Inactivity or a hang-up ended the view: what was sent so far still counts.
     }

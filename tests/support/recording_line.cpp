@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "door/open_windows.h"
 #include "kit/clock.h"
 #include "kit/kernel.h"
 #include "kit/session.h"
@@ -57,6 +58,7 @@ FakeLine* recorded_session_begin(std::unique_ptr<FakeLine> fake) {
 }
 
 void recorded_session_end() {
+    od_window_discard_open();
     kit::test_session_end();
     kit::set_idle_hook(nullptr);
     kit::set_exit_hook(nullptr);
