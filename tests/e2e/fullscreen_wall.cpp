@@ -4,35 +4,15 @@
 // offer and the closing key prompt; a RIP caller's menu.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/e2e/wall_caller.h"
-#include "tests/harness/door_process.h"
-#include "tests/harness/vt_screen.h"
+#include "tests/e2e/fullscreen_caller.h"
 
 namespace {
 
+using namespace fullscreen_e2e;
 using wall_e2e::Message;
-
-enum class Terminal { ansi, avatar };
-
-std::string terminal_name(Terminal t) { return t == Terminal::ansi ? "ANSI" : "AVATAR"; }
-
-std::string crlf_lines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
-
-// The frame line above and below a message, 71 cells from column 3.
-std::string frame() {
-    return std::string(3, '\xC4') + std::string(10, '\xCD') + std::string(22, '\xAE') + "\xE8" +
-           std::string(22, '\xAF') + std::string(10, '\xCD') + std::string(3, '\xC4');
-}
 
 // The message of slot k: its first line changes colour once, its second line once more.
 Message message(int k) {
@@ -40,109 +20,11 @@ Message message(int k) {
     return {"Sender " + n, "Quip " + n + " |12|bright", "then |2|green", k % 2 != 0 ? 7 : 3};
 }
 
-std::string cp437_at(const harness::VtScreen& s, int row, int col, std::size_t n) {
-    std::string out;
-    for (int c = col; c < col + static_cast<int>(n) && c <= s.cols(); ++c)
-        out += static_cast<char>(s.cell(row, c).cp437);
-    return out;
-}
-bool shows(const harness::VtScreen& s, int row, int col, const std::string& text) {
-    return cp437_at(s, row, col, text.size()) == text;
-}
-// Every cell of the text at its place, each drawn one in the attribute given.
-void expect_text(const harness::VtScreen& s, int row, int col, const std::string& text, int attr) {
-    EXPECT_EQ(cp437_at(s, row, col, text.size()), text) << "row " << row << ", column " << col;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ') continue;
-        EXPECT_EQ(s.cell(row, col + static_cast<int>(i)).attr, attr)
-            << "row " << row << ", column " << col + i;
-    }
-}
-bool blank(const harness::VtScreen& s, int row, int col) {
-    const harness::VtCell c = s.cell(row, col);
-    return c.ch == U' ' && c.bg == 0;
-}
-
-// One caller's session in a BBS directory holding the example display files.
-class Session {
-public:
-    Session(const harness::TempDir& dir, Terminal terminal) : dir_(dir), terminal_(terminal) {}
-
-    // The caller's drop file: DOOR.SYS with ANSI over pipes, or DOOR32.SYS with AVATAR over a
-    // telnet socket.
-    void start(int security = 50, const std::string& config = "MAXMESSAGES 11\r\nNOPOST 10\r\n") {
-        ASSERT_TRUE(dir_.write("QUIPWALL.CFG", config));
-        harness::DoorOptions o;
-        o.workdir = dir_.path();
-        harness::Caller caller;
-        caller.security = security;
-        if (terminal_ == Terminal::ansi) {
-            ASSERT_TRUE(dir_.write("DOOR.SYS", harness::door_sys(caller)));
-            o.args = {dir_.file("DOOR.SYS")};
-            o.line = harness::LineKind::pipes;
-        } else {
-            ASSERT_TRUE(dir_.write(
-                "DOOR32.SYS", crlf_lines({"2", std::to_string(o.socket_fd), "38400", "HarborBBS 2.1",
-                                          "57", caller.name, caller.handle,
-                                          std::to_string(security), "45", "2", "1"})));
-            o.args = {dir_.file("DOOR32.SYS")};
-            o.line = harness::LineKind::socket;
-        }
-        ASSERT_TRUE(door.start(o)) << door.error();
-        ASSERT_TRUE(door.wait_for("\x1b[0!", 8000));
-    }
-    void key(const std::string& keys) { ASSERT_TRUE(door.send(keys)); }
-
-    // The caller's screen drawn from the bytes received so far (or their first `length`).
-    void render(harness::VtScreen& screen, std::size_t length = std::string::npos) {
-        door.output();
-        screen.reset();
-        screen.feed(door.log().substr(0, length));
-    }
-    // Waits until the caller's screen shows what the test looks for, then for the rest of
-    // what the door sends at that point.
-    bool until(harness::VtScreen& screen, const std::function<bool()>& shown) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        for (;;) {
-            render(screen);
-            if (shown()) break;
-            if (std::chrono::steady_clock::now() > end || door.exited()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
-        door.settle(150);
-        render(screen);
-        return true;
-    }
-
-    harness::DoorProcess door;
-
-private:
-    const harness::TempDir& dir_;
-    Terminal terminal_;
-};
-
-class FullScreenDir : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.ok());
-        ASSERT_TRUE(dir.copy_from(std::string(EXAMPLES_DIR) + "/bbs"));
-    }
-    void put_wall(const std::vector<Message>& messages) {
-        ASSERT_TRUE(dir.write("QUIPWALL.DAT", wall_e2e::wall_record(messages)));
-    }
-
-    harness::TempDir dir;
-};
-
 class FullScreen : public FullScreenDir, public ::testing::WithParamInterface<Terminal> {};
 
 const std::string choices1 = "1 - Add A Message             3 - GoodBye [LOGOFF]";
 const std::string choices2 = "2 - View QuipWalls            4 - Quit To BBS";
-const std::string prompt = "Choose Your Destiny: ";
-// The menu with its window, back after a view.
-bool menu_shown(const harness::VtScreen& s) {
-    return shows(s, 9, 30, "QuipWall vs. 2.0b3") && shows(s, 20, 13, prompt);
-}
+const std::string& prompt = MENU_PROMPT;
 
 // A menu picture with a pattern where the window goes, so that what the window's removal
 // gives back can be told from a blank screen.
@@ -215,7 +97,7 @@ TEST_P(FullScreen, MenuWindowLiesOverQmenuAndItsRemovalGivesBackTheCellsUnderIt)
     expect_text(s, 20, 13, prompt, 0x0E);
 
     // Outside the window the picture is untouched.
-    harness::VtScreen under;
+    harness::VtScreen under(25, 80, drawn_by(GetParam()));
     under.feed(picture);
     for (int row = 8; row <= 16; ++row)
         for (int col : {9, 10, 68, 69})
@@ -366,7 +248,7 @@ TEST_F(FullScreenDir, RipCallerGetsTheRipMenuFileAloneAndTheFullScreenWall) {
     EXPECT_EQ(caller.door.wait_exit(10000), 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Callers, FullScreen, ::testing::Values(Terminal::ansi),
+INSTANTIATE_TEST_SUITE_P(Callers, FullScreen, ::testing::Values(Terminal::ansi, Terminal::avatar),
                          [](const auto& info) { return terminal_name(info.param); });
 
 }  // namespace
