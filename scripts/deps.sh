@@ -20,6 +20,11 @@ fi
 if [ "${1:-}" = valgrind ]; then
   command -v valgrind >/dev/null || need+=(valgrind)
 fi
+if [ "${1:-}" = package ]; then
+  # CPack finds the package's library dependencies with these.
+  command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+  command -v file >/dev/null || need+=(file)
+fi
 if [ "${1:-}" = bench ]; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   command -v strace >/dev/null || need+=(strace)

@@ -1,6 +1,6 @@
 // The door started the ways today's Linux BBS packages start it: a node's own directory holding
 // that node's DORINFOn.DEF, whatever its number; the connect-back start, with this test playing
-// the BBS that listens for the door.
+// the BBS that listens for the door; and the door as installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -40,15 +42,16 @@ void prepare_door(const TempDir& dir) {
     ASSERT_TRUE(dir.write("QMENU.ASC", kMenu));
 }
 
-// From the menu: posts one message signed with the caller's real name, then quits.
-::testing::AssertionResult post_signed_and_quit(DoorProcess& door) {
+// From the menu (which ends with menu_end): posts one message signed with the caller's real
+// name, then quits.
+::testing::AssertionResult post_signed_and_quit(DoorProcess& door, const char* menu_end = "Start menu") {
     struct Step {
         const char* wait;
         const char* keys;
     };
-    const Step steps[] = {{"Start menu", "A"}, {"  -> ", "signed\r"}, {"  -> ", "by name\r"},
+    const Step steps[] = {{menu_end, "A"}, {"  -> ", "signed\r"}, {"  -> ", "by name\r"},
                           {"Your Choice: ", "2"}, {"[Y/N/A] ", "Y"}, {"SmAcK A KeY", " "},
-                          {"Start menu", "Q"}};
+                          {menu_end, "Q"}};
     std::size_t from = 0;
     for (const Step& s : steps) {
         if (!door.wait_for(s.wait, 10000, from))
@@ -193,6 +196,76 @@ TEST_F(ConnectBack, AStartThatCannotConnectEndsWithAMessageAndErrorlevel0) {
         EXPECT_EQ(failed.wait_exit(), 0);
         EXPECT_EQ(failed.log(), c.message);
     }
+}
+
+// What a command prints on its standard output (and, with " 2>&1", its errors), and how it ended.
+struct Ran {
+    int status = -1;
+    std::string said;
+};
+Ran run(const std::string& command) {
+    Ran r;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        for (int c; (c = std::fgetc(p)) != EOF;) r.said.push_back(static_cast<char>(c));
+        r.status = ::pclose(p);
+    }
+    return r;
+}
+
+// The door as a sysop installs it: `cmake --install` of this build into a scratch prefix, or,
+// with QW_INSTALLED_PREFIX (the package test gives /usr), where the package put it. The sysop
+// copies the installed example directory to the door's directory, the door runs from it, and
+// the installed sysop's tool reads the wall the door wrote.
+TEST(InstalledDoor, RunsASessionFromTheInstalledExampleDirectory) {
+    TempDir scratch;
+    std::string prefix;
+    if (const char* given = std::getenv("QW_INSTALLED_PREFIX"); given && *given) {
+        prefix = given;
+    } else {
+        prefix = scratch.path();
+        const std::string install = "'" QW_CMAKE_COMMAND "' --install '" QW_BUILD_DIR "' --prefix '" +
+                                    prefix + "' >/dev/null";
+        ASSERT_EQ(std::system(install.c_str()), 0) << install;
+        // A minimal system may leave manual pages out of what packages install; a prefix of
+        // this build's own has them, and they read without a warning where groff is there.
+        const bool groff = std::system("command -v groff >/dev/null") == 0;
+        for (const char* name : {"quipwall.1", "quipwall-sysop.1"}) {
+            const std::string page = prefix + "/share/man/man1/" + name;
+            ASSERT_EQ(::access(page.c_str(), R_OK), 0) << page;
+            if (!groff) continue;
+            const Ran lint = run("groff -man -ww -z -Tutf8 '" + page + "' 2>&1");
+            EXPECT_EQ(lint.status, 0) << name;
+            EXPECT_EQ(lint.said, "") << name;
+        }
+        for (const char* guide : {"README.md", "setup-enigma.md", "setup-magicka.md", "setup-other.md"})
+            EXPECT_EQ(::access((prefix + "/share/doc/quipwall/" + guide).c_str(), R_OK), 0) << guide;
+    }
+    const std::string bin = prefix + "/bin/quipwall", share = prefix + "/share/quipwall";
+    const std::string sysop = prefix + "/bin/quipwall-sysop";
+    ASSERT_EQ(::access(bin.c_str(), X_OK), 0) << bin;
+    ASSERT_EQ(::access(sysop.c_str(), X_OK), 0) << sysop;
+    for (const char* f : {"QUIPWALL.CFG", "QMENU.ANS", "QMENU.ASC", "QLOGO.ASC", "QADD.ASC", "ascii/DOOR.SYS"})
+        EXPECT_EQ(::access((share + "/" + f).c_str(), R_OK), 0) << f;
+
+    // As the manual page and the guides tell the sysop to.
+    TempDir door_dir;
+    const std::string copy = "cp -R '" + share + "/.' '" + door_dir.path() + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0) << copy;
+    DoorOptions o;
+    o.program = bin;
+    o.workdir = door_dir.path();
+    o.line = LineKind::pipes;
+    o.args = {door_dir.file("ascii/DOOR.SYS")};
+    DoorProcess door;
+    ASSERT_TRUE(door.start(o)) << door.error();
+    ASSERT_TRUE(post_signed_and_quit(door, "Your choice: "));
+    EXPECT_EQ(door.wait_exit(), 10) << door.log();
+    EXPECT_EQ(poster(door_dir), "Tobias Wrenfield");
+
+    const Ran list = run("'" + sysop + "' --wall '" + door_dir.file("QUIPWALL.DAT") + "' list --plain 2>&1");
+    EXPECT_EQ(list.status, 0) << list.said;
+    EXPECT_NE(list.said.find("Tobias Wrenfield"), std::string::npos) << list.said;
+    EXPECT_NE(list.said.find("signed"), std::string::npos) << list.said;
 }
 
 }  // namespace
