@@ -93,21 +93,24 @@ public:
     std::size_t seen = 0;
 };
 
-// The caller's screens, in the order of one session: keys, then the text that ends the screen.
+// The caller's screens, in the order of one session: keys, then the text that ends the screen,
+// and what the UTF-8 terminal then shows.
 struct Screen {
     const char* name;
     std::string keys;
     std::string until;
+    std::string shows = until;
 };
 
 const Screen session_screens[] = {
     {"menu", "", "Choose Your Destiny"},
-    {"wall page", "V", "Quillfeather Posted"},
+    {"wall page", "V", "Quillfeather Posted", "Café au lait ╔═╗"},
     {"wall end", " ", "DO YOU WANT TO ADD? "},
     {"posting", "Y", "Enter your 2 line message now:"},
-    {"first line typed", "Hello from a modern terminal\r", "terminal"},
-    {"signature", "and a second line\r", "Your Choice: "},
-    {"preview", "2", "[Y/N/A] "},
+    {"colour window", "Hello \x1b", "Select A Color:", "Colors Available"},
+    {"first line typed", "12\rfrom a modern terminal\r", "terminal"},
+    {"signature", "and a second line\r", "Your Choice: ", "How do you wish to be Identified?"},
+    {"preview", "2", "[Y/N/A] ", "Hello from a modern terminal"},
     {"posted", "Y", "Your Message Has Been Posted"},
     {"menu again", " ", "Choose Your Destiny"},
 };
@@ -143,6 +146,7 @@ TEST(Utf8Caller, AnsiScreensAreTheBbsTerminalsCellForCell) {
         bbs.feed(cp437.door->output());
         modern.feed(utf8.door->output());
         expect_same_cells(bbs, modern);
+        EXPECT_TRUE(modern.contains(s.shows)) << modern.text();
         saw_frame = saw_frame || (modern.contains("═««") && modern.contains("«Φ»"));
     }
     EXPECT_TRUE(saw_frame) << "the comparison saw the frame of a message";
@@ -150,49 +154,73 @@ TEST(Utf8Caller, AnsiScreensAreTheBbsTerminalsCellForCell) {
     ASSERT_TRUE(cp437.door->send("Q"));
     EXPECT_EQ(utf8.door->wait_exit(), 10);
     EXPECT_EQ(cp437.door->wait_exit(), 10);
+    EXPECT_EQ(utf8.record(), cp437.record()) << "the same post from both callers";
     EXPECT_TRUE(valid_utf8(utf8.door->log())) << "every byte to the UTF-8 caller is UTF-8";
     EXPECT_EQ(utf8.door->log().find("\x1b[0!"), std::string::npos) << "no RIP query";
     EXPECT_NE(cp437.door->log().find("\x1b[0!"), std::string::npos);
 }
 
-TEST(Utf8Caller, TypedPcCharactersAreStoredAsTheirBytesAndOthersLeaveNothing) {
-    Node node(wall_e2e::wall_record({}));
-    harness::Caller plain;
-    plain.ansi = false;
-    node.start({"UTF8"}, plain);
-    node.step("", "Your choice: ");
-    node.step("A", "  -> ");
-    // é's two bytes in two packets, the second after a pause: still one key.
-    ASSERT_TRUE(node.door->send("Caf\xC3"));
-    node.door->settle(300, 1000);
-    node.step("\xA9 über ╔═╗\r", "  -> ");
-    // Outside the PC set: the euro sign and an emoji; then a frame character cut short by d.
-    node.step("a€b😀c\xE2\x95" "d\r", "Your Choice: ");
-    {
-        VtScreen modern(25, 80, Terminal::utf8);
-        modern.feed(node.door->output());
-        EXPECT_TRUE(modern.contains("  -> Café über ╔═╗")) << modern.text();
-        EXPECT_TRUE(modern.contains("  -> abcd")) << modern.text();
-    }
-    node.step("1", "[Y/N/A] ");
-    node.step("Y", "SmAcK A KeY");
-    node.step(" ", "Your choice: ");
-    ASSERT_TRUE(node.door->send("Q"));
-    EXPECT_EQ(node.door->wait_exit(), 10);
-    const std::string record = node.record();
-    EXPECT_EQ(wall_e2e::read16(record, 0), 1);
-    EXPECT_EQ(wall_e2e::text_at(record, wall_e2e::line1_at(1)), "Caf\x82 \x81" "ber \xC9\xCD\xBB");
-    EXPECT_EQ(wall_e2e::text_at(record, wall_e2e::line2_at(1)), "abcd");
+// A posting from the menu, as each kind of caller goes through it: the screen text each step
+// waits for.
+struct Posting {
+    const char* name;
+    bool ansi;
+    const char* menu;
+    const char* entry;       // the first line's entry is open
+    const char* line_taken;  // the first line has been typed
+    const char* posted;
+};
 
-    // The next caller's BBS terminal shows the PC bytes.
-    node.start({}, plain, harness::LineKind::pipes);
-    node.step("", "Your choice: ");
-    node.step("V", "Press A Key");
-    node.step(" ", "DO YOU WANT TO ADD?");
-    EXPECT_NE(node.door->log().find("     Caf\x82 \x81" "ber \xC9\xCD\xBB\n\r     abcd\n\r"),
-              std::string::npos);
-    ASSERT_TRUE(node.door->send("NQ"));
-    EXPECT_EQ(node.door->wait_exit(), 10);
+const Posting postings[] = {
+    {"line entry (plain caller)", false, "Your choice: ", "  -> ", "  -> ", "SmAcK A KeY"},
+    {"full-screen entry (ANSI caller)", true, "Choose Your Destiny",
+     "Enter your 2 line message now:", "ber ╔═╗", "Your Message Has Been Posted"},
+};
+
+TEST(Utf8Caller, TypedPcCharactersAreStoredAsTheirBytesAndOthersLeaveNothing) {
+    for (const Posting& p : postings) {
+        SCOPED_TRACE(p.name);
+        Node node(wall_e2e::wall_record({}));
+        harness::Caller caller;
+        caller.ansi = p.ansi;
+        node.start({"UTF8"}, caller);
+        node.step("", p.menu);
+        node.step("A", p.entry);
+        // é's two bytes in two packets, the second after a pause: still one key.
+        ASSERT_TRUE(node.door->send("Caf\xC3"));
+        node.door->settle(300, 1000);
+        node.step("\xA9 über ╔═╗\r", p.line_taken);
+        // Outside the PC set: the euro sign and an emoji; then a frame character cut short by d.
+        node.step("a€b😀c\xE2\x95" "d\r", "Your Choice: ");
+        {
+            VtScreen modern(25, 80, Terminal::utf8);
+            modern.feed(node.door->output());
+            EXPECT_TRUE(modern.contains("-> Café über ╔═╗")) << modern.text();
+            EXPECT_TRUE(modern.contains("-> abcd")) << modern.text();
+        }
+        node.step("1", "[Y/N/A] ");
+        node.step("Y", p.posted);
+        node.step(" ", p.menu);
+        ASSERT_TRUE(node.door->send("Q"));
+        EXPECT_EQ(node.door->wait_exit(), 10);
+        const std::string record = node.record();
+        EXPECT_EQ(wall_e2e::read16(record, 0), 1);
+        EXPECT_EQ(wall_e2e::text_at(record, wall_e2e::line1_at(1)),
+                  "Caf\x82 \x81" "ber \xC9\xCD\xBB");
+        EXPECT_EQ(wall_e2e::text_at(record, wall_e2e::line2_at(1)), "abcd");
+
+        // The next caller's BBS terminal shows the PC bytes.
+        harness::Caller plain;
+        plain.ansi = false;
+        node.start({}, plain, harness::LineKind::pipes);
+        node.step("", "Your choice: ");
+        node.step("V", "Press A Key");
+        node.step(" ", "DO YOU WANT TO ADD?");
+        EXPECT_NE(node.door->log().find("     Caf\x82 \x81" "ber \xC9\xCD\xBB\n\r     abcd\n\r"),
+                  std::string::npos);
+        ASSERT_TRUE(node.door->send("NQ"));
+        EXPECT_EQ(node.door->wait_exit(), 10);
+    }
 }
 
 // A plain caller's whole session, on the example directory with the PC set's letters and frames
