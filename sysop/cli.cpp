@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "door/config.h"
@@ -154,7 +156,8 @@ std::optional<Failure> write_output(const std::optional<std::string>& file, cons
 std::optional<Failure> converted(const std::optional<std::string>& utf8, const char* what, std::string& out) {
     if (utf8 && !cp437_of(*utf8, out))
         return Failure{USAGE, std::string("the ") + what +
-                                  " holds a character that the PC character set lacks, or a control character"};
+                                  " holds a character that the PC character set lacks, a control character, or "
+                                  "bytes that are not UTF-8"};
     return std::nullopt;
 }
 

@@ -15,6 +15,10 @@ constexpr int FRAME_ATTR = 0x07;  // grey on black, the door's own text
 
 std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
+// The colour a message's first line starts in. The full-screen wall draws the sender in white
+// just before, so a message colour of -1 (which changes nothing) leaves its text white.
+int text_colour(const fileStruct& rec, int k) { return rec.mesgColor[k] == -1 ? 0x0F : rec.mesgColor[k]; }
+
 template <typename Each>
 void each_message(const fileStruct& rec, bool newest_first, Each each) {
     for (int i = 0; i < rec.numOfRecs; ++i) each(newest_first ? rec.numOfRecs - i : i + 1);
@@ -46,7 +50,7 @@ std::string as_ansi(const fileStruct& rec, bool newest_first) {
     each_message(rec, newest_first, [&](int k) {
         colour(FRAME_ATTR);
         out += separator() + "\r\n   " + field(rec.from[k], FROM_SIZE) + " POSTED:\r\n";
-        int attr = rec.mesgColor[k];
+        int attr = text_colour(rec, k);
         for (const char* line : {rec.line1[k], rec.line2[k]}) {
             colour(FRAME_ATTR);
             out += "     ";
@@ -105,7 +109,7 @@ std::string as_html(const fileStruct& rec, bool newest_first) {
     each_message(rec, newest_first, [&](int k) {
         out += "<div class=\"message\">\n<div class=\"from\">" + html_escaped(utf8_of(field(rec.from[k], FROM_SIZE))) +
                " posted:</div>\n";
-        int attr = rec.mesgColor[k];
+        int attr = text_colour(rec, k);
         for (const char* line : {rec.line1[k], rec.line2[k]}) {
             out += "<div class=\"line\">";
             for (const Run& run : runs_of(line, attr)) {
@@ -156,7 +160,7 @@ std::string as_json(const fileStruct& rec, bool newest_first) {
                       (newest_first ? "newest first" : "oldest first") + "\",\"messages\":[";
     bool first = true;
     each_message(rec, newest_first, [&](int k) {
-        int attr = rec.mesgColor[k];
+        int attr = text_colour(rec, k);
         const std::string line1 = json_line(rec.line1[k], attr);
         const std::string line2 = json_line(rec.line2[k], attr);
         out += std::string(first ? "\n" : ",\n") + "{\"slot\":" + std::to_string(k) +

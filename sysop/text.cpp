@@ -1,5 +1,5 @@
 // The wall's texts for the sysop: the PC character set to UTF-8 and back, and stored lines
-// read as the door reads them (colour codes taken out, or as runs of one attribute).
+// read as the full-screen wall shows them (colour codes taken out, or as runs of one attribute).
 #include <cstring>
 
 #include "kit/cp437.h"
@@ -57,29 +57,27 @@ bool cp437_of(std::string_view utf8, std::string& out) {
 }
 
 std::string without_codes(const char* line) {
+    int attr = 0;
     std::string out;
-    const std::size_t length = field_length(line, LINE_SIZE);
-    for (std::size_t i = 0; i < length;) {
-        const int code = stored_code_length(line, static_cast<int>(i), nullptr);
-        if (code > 0) {
-            i += static_cast<std::size_t>(code);
-            continue;
-        }
-        out += line[i++];
-    }
+    for (const Run& run : runs_of(line, attr)) out += run.text;
     return out;
 }
 
 std::vector<Run> runs_of(const char* line, int& attr) {
     std::vector<Run> runs;
     const std::size_t length = field_length(line, LINE_SIZE);
-    for (std::size_t i = 0; i < length;) {
+    std::size_t i = 0;
+    // One screen column at a time, as the full-screen view draws a line: at most one code read
+    // before each character (a second code right behind it shows as characters), and nothing
+    // read past the last column, not even a code.
+    for (int column = 0; column < SHOWN_COLUMNS && i < length; ++column) {
         int value = 0;
         const int code = stored_code_length(line, static_cast<int>(i), &value);
         if (code > 0) {
-            attr = value;
+            // The code -1 leaves the colour as it was.
+            if (value != -1) attr = value;
             i += static_cast<std::size_t>(code);
-            continue;
+            if (i >= length) break;
         }
         if (runs.empty() || runs.back().attr != attr) runs.push_back({std::string(), attr});
         runs.back().text += static_cast<char>(shown(static_cast<unsigned char>(line[i++])));

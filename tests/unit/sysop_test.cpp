@@ -1,8 +1,11 @@
 // The sysop's tool on wall records: delete, clear and edit close up the wall as if the deleted
-// had never been posted and refuse what does not fit; check finds each damage; the exports are
-// read back (JSON by a parser, HTML for its escaping, ANSI through the door's own display-file
-// sender onto the local screen) and match the wall.
+// had never been posted and refuse what does not fit; check finds each damage and --repair
+// finishes a save cut short; the exports are read back (JSON by a parser, HTML for its
+// escaping, ANSI through the door's own display-file sender onto the local screen, cell for
+// cell against the full-screen wall's own drawing) and match the wall.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -15,9 +18,12 @@
 
 #include "door/doorkit.h"
 #include "kit/cp437.h"
+#include "kit/journal.h"
 #include "sysop/sysop.h"
 #include "tests/support/fake_line.h"
+#include "tests/unit/store_fixture.h"
 #include "tests/unit/screen_probe.h"
+#include "wall/quipwall.h"
 
 namespace {
 
@@ -226,36 +232,115 @@ TEST(SysopExport, TextHasNoCodes) {
     EXPECT_EQ(text.find("ANONYMOUS posted:\n    plain\n    red\n\n"), 0u) << text;
 }
 
-// The ANSI export sent by the door's own display-file sender: the local screen shows each
-// message's characters in the colours the full-screen view draws them in.
-class SysopAnsi : public DoorTest {};
-
-TEST_F(SysopAnsi, AnsiExportShownByTheDoorHasTheWallsColours) {
-    ansi();
-    const fileStruct rec = hostile_wall();
-    const auto path = std::filesystem::temp_directory_path() / ("qw-export-" + std::to_string(getpid()) + ".ANS");
-    std::ofstream(path, std::ios::binary) << sysop::export_wall(rec, sysop::Format::ansi, false);
-    od_clr_scr();
-    ASSERT_TRUE(od_send_file(path.c_str()));
-    std::filesystem::remove(path);
-    // Rows: separator, sender, line 1, line 2 for each message, then a last separator.
-    for (int k = 1; k <= 2; ++k) {
-        const int top = 1 + 4 * (k - 1);
-        EXPECT_EQ(screen_probe::row_text(top + 1), "   " + from_of(rec, k) + " POSTED:");
-        int attr = rec.mesgColor[k];
-        const char* lines[] = {rec.line1[k], rec.line2[k]};
-        for (int l = 0; l < 2; ++l) {
-            int col = 6;
-            for (const sysop::Run& run : sysop::runs_of(lines[l], attr))
-                for (char c : run.text) {
-                    SCOPED_TRACE("message " + std::to_string(k) + " line " + std::to_string(l + 1) +
-                                 " column " + std::to_string(col));
-                    const screen_cell& cell = screen_probe::cell(col++, top + 2 + l);
-                    EXPECT_EQ(cell.ch, static_cast<unsigned char>(c));
-                    EXPECT_EQ(cell.attr, run.attr);
-                }
+// The ANSI export sent by the door's own display-file sender shows each message's lines cell
+// for cell as the full-screen wall draws them (draw_message_block): the same characters in the
+// same colours, including the reading quirks of stored codes and the line cut at 66 columns.
+class SysopAnsi : public DoorTest {
+protected:
+    using Cells = std::vector<std::pair<unsigned char, int>>;
+    static Cells cells_of(int screen_row, int first_column) {
+        Cells out;
+        for (int c = first_column; c < first_column + sysop::SHOWN_COLUMNS; ++c) {
+            const screen_cell& cell = screen_probe::cell(c, screen_row);
+            out.emplace_back(cell.ch, cell.attr);
         }
+        return out;
     }
-    EXPECT_EQ(screen_probe::cell(6, 3).attr, 14) << "the message's own colour first";
-    EXPECT_EQ(screen_probe::cell(1, 9).ch, 0xC4) << "the closing separator";
+    static void fresh_screen() {
+        od_set_attrib(0x07);
+        od_clr_scr();
+    }
+};
+
+TEST_F(SysopAnsi, AnsiExportShownByTheDoorHasTheColoursOfTheFullScreenWall) {
+    ansi();
+    struct Case {
+        const char* what;
+        std::string line1, line2;
+        int colour;
+    };
+    const std::string long_line = std::string(60, 'a') + "|12|bcdefg|9|hij";  // 69 visible
+    const Case cases[] = {
+        {"codes, the second line going on in the last", "|12|Hello |4|World", "again", 7},
+        {"no codes", "plain words", "more of them", 14},
+        {"a code at the end colours the next line", "Hi|9|", "blue", 7},
+        {"bars that are no codes", "a|b Hi| Hi|5", "|123|x", 11},
+        {"two codes together: the second is shown", "|4||2|x", "|1||||y", 7},
+        {"past the 66th column nothing is read", long_line, "next", 3},
+        {"the code -1 keeps the colour", "|12|red|-1|still", "|-1|too", 7},
+        {"backgrounds and blinking", "|20|red on blue |0|black", "on blue", 0x9E},
+        {"a message colour of -1", "white", "|5|magenta", -1},
+        {"PC characters and control bytes", "\xB0\xB1\xB2 caf\x82 \x01\x1B[2J", "\xC9\xCD\xBB", 10},
+        {"what a web page fears", "<script>alert('x')</script> |12|&amp;", "\"q\" 'q' |9|<b>", 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fileStruct rec{};
+        rec.numOfRecs = 1;
+        std::snprintf(rec.from[1], FROM_SIZE, "Somebody");
+        std::snprintf(rec.line1[1], LINE_SIZE, "%s", c.line1.c_str());
+        std::snprintf(rec.line2[1], LINE_SIZE, "%s", c.line2.c_str());
+        rec.mesgColor[1] = static_cast<std::int16_t>(c.colour);
+
+        fresh_screen();
+        row = 5;
+        draw_message_block(1, rec.from[1], rec.line1[1], rec.line2[1], rec.mesgColor[1]);
+        const Cells door_line1 = cells_of(row + 1, 5), door_line2 = cells_of(row + 2, 5);
+
+        const auto path = std::filesystem::temp_directory_path() / ("qw-export-" + std::to_string(getpid()) + ".ANS");
+        std::ofstream(path, std::ios::binary) << sysop::export_wall(rec, sysop::Format::ansi, false);
+        fresh_screen();
+        ASSERT_TRUE(od_send_file(path.c_str()));
+        std::filesystem::remove(path);
+        // Rows: separator, sender, line 1, line 2, the closing separator; the text from column 6.
+        EXPECT_EQ(screen_probe::row_text(2), "   Somebody POSTED:");
+        EXPECT_EQ(cells_of(3, 6), door_line1);
+        EXPECT_EQ(cells_of(4, 6), door_line2);
+        EXPECT_EQ(screen_probe::cell(1, 5).ch, 0xC4) << "the closing separator";
+    }
+}
+
+namespace {
+
+class SysopRepair : public store_test::StoreTest {
+protected:
+    // The tool's whole command line on the wall here: its status, what it printed.
+    static int tool(std::vector<std::string> words, std::string& out) {
+        words.insert(words.begin(), {"quipwall-sysop", "--wall", "QUIPWALL.DAT"});
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        testing::internal::CaptureStdout();
+        const int status = sysop::run(static_cast<int>(argv.size()), argv.data());
+        out = testing::internal::GetCapturedStdout();
+        return status;
+    }
+};
+
+}  // namespace
+
+// A node died inside its save, after its journal was whole and half-way through the wall:
+// check tells of the journal and changes nothing; check --repair finishes that save.
+TEST_F(SysopRepair, CheckFindsASaveCutShortAndRepairFinishesIt) {
+    const fileStruct before = store_test::seeded_wall(3), after = store_test::seeded_wall(4);
+    write_wall(before);
+    struct stat st {};
+    ASSERT_EQ(::stat("QUIPWALL.DAT", &st), 0);
+    ASSERT_TRUE(kit::journal::write(kit::journal::path_for("QUIPWALL.DAT"), st, &before, sizeof before, &after,
+                                    sizeof after));
+    std::string cut(reinterpret_cast<const char*>(&before), sizeof before);
+    std::memcpy(cut.data(), &after, sizeof after / 2);
+    std::ofstream("QUIPWALL.DAT", std::ios::binary | std::ios::trunc) << cut;
+
+    std::string out;
+    EXPECT_EQ(tool({"check"}, out), sysop::DAMAGED);
+    EXPECT_NE(out.find("journal: a save is under way or was cut short"), std::string::npos) << out;
+    EXPECT_EQ(wall_bytes(), cut);
+    EXPECT_EQ(other_files(), std::vector<std::string>{"QUIPWALL.DAT.journal"});
+
+    EXPECT_EQ(tool({"check", "--repair"}, out), sysop::OK);
+    EXPECT_NE(out.find("Repaired."), std::string::npos) << out;
+    EXPECT_EQ(wall_bytes(), std::string(reinterpret_cast<const char*>(&after), sizeof after));
+    EXPECT_EQ(other_files(), std::vector<std::string>{});
+    EXPECT_EQ(tool({"check"}, out), sysop::OK);
+    EXPECT_NE(out.find("journal: none"), std::string::npos) << out;
 }
