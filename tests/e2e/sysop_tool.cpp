@@ -1,7 +1,10 @@
-// quipwall-sysop run as a sysop runs it: its commands on a wall file, every failure with its
-// message and exit status and the wall left as it was, and delete and edit while several
-// doors post at once, after which the next caller sees the wall as the tool left it.
+// quipwall-sysop run as a sysop runs it: its commands on a wall file, its JSON export read back,
+// every failure with its message and exit status and the wall left as it was, and delete and
+// edit while several doors post at once, after which the next caller sees the wall as the tool
+// left it.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,20 +28,26 @@ struct ToolRun {
     std::string out, err;
 };
 
-// Runs the tool in dir with the words; its standard output and error collected.
-ToolRun run_tool(const std::string& dir, const std::vector<std::string>& words) {
+// The tool started in dir with the words, its standard input closed.
+std::unique_ptr<harness::DoorProcess> start_tool(const std::string& dir, const std::vector<std::string>& words) {
     harness::DoorOptions o;
     o.workdir = dir;
     o.args = words;
     o.line = harness::LineKind::pipes;
     o.program = QUIPWALL_SYSOP_BIN;
-    harness::DoorProcess tool;
+    auto tool = std::make_unique<harness::DoorProcess>();
+    if (!tool->start(o)) return nullptr;
+    tool->close_input();
+    return tool;
+}
+
+// Its exit status with its standard output and error.
+ToolRun finish_tool(harness::DoorProcess* tool) {
     ToolRun r;
-    if (!tool.start(o)) return r;
-    tool.close_input();
-    r.status = tool.wait_exit(30000);
-    r.out = tool.output();
-    r.err = tool.stderr_text();
+    if (tool == nullptr) return r;
+    r.status = tool->wait_exit(30000);
+    r.out = tool->output();
+    r.err = tool->stderr_text();
     return r;
 }
 
@@ -51,7 +60,7 @@ protected:
                   {"Spammer", "buy cheap stuff", "now now now", 4},
                   {"Bob", "hello from bob", "bye", 14}});
     }
-    ToolRun tool(const std::vector<std::string>& words) { return run_tool(dir.path(), words); }
+    ToolRun tool(const std::vector<std::string>& words) { return finish_tool(start_tool(dir.path(), words).get()); }
     std::vector<std::string> senders() {
         const std::string record = wall_file();
         std::vector<std::string> out;
@@ -61,7 +70,11 @@ protected:
 };
 
 TEST_F(SysopTool, ListDeleteEditClearChangeTheWallAsTheDoorReadsIt) {
-    ToolRun r = tool({"list"});
+    ToolRun r = tool({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("Usage: quipwall-sysop [--wall PATH | --config FILE] COMMAND"), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+    r = tool({"list"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("2  from Spammer  colour 4\n    buy cheap stuff\n    now now now\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("    |12|red second\n"), std::string::npos);
@@ -91,6 +104,62 @@ TEST_F(SysopTool, ConfigNamesTheDoorDirectoryThatHoldsTheWall) {
     EXPECT_NE(r.out.find("from Spammer"), std::string::npos);
 }
 
+// The JSON export of a wall file, read back by a JSON parser: in either order every message
+// of the file, its texts turned from the PC character set into Unicode, its colours in runs.
+TEST_F(SysopTool, JsonExportReadBackHoldsTheWallFile) {
+    struct Expected {
+        Message stored;                     // as the file holds it
+        std::string from, line1, line2;     // UTF-8, the lines without their codes
+        std::vector<int> line1_attrs, line2_attrs;
+    };
+    const std::vector<Expected> wall = {
+        {{"<b>Tom & \"Jerry\"</b>", "<script>alert('x')</script> |12|caf\x82", "it's \xB0\xB1 |9|done", 14},
+         "<b>Tom & \"Jerry\"</b>", "<script>alert('x')</script> caf\xC3\xA9", "it's \xE2\x96\x91\xE2\x96\x92 done",
+         {14, 12}, {12, 9}},
+        {{"Ann\x84", "plain", "|4|red \x01", 0x1E}, "Ann\xC3\xA4", "plain", "red  ", {0x1E}, {4}},
+    };
+    std::vector<Message> messages;
+    for (const Expected& e : wall) messages.push_back(e.stored);
+    put_wall(messages);
+    const std::string record = wall_file();
+    for (const bool newest_first : {false, true}) {
+        SCOPED_TRACE(newest_first ? "newest first" : "oldest first");
+        std::vector<std::string> words = {"export", "--format", "json", "--output", "wall.json"};
+        if (newest_first) words.push_back("--newest-first");
+        const ToolRun r = tool(words);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "") << "the export goes to its file";
+        std::string text;
+        ASSERT_TRUE(dir.read("wall.json", text));
+        const auto json = nlohmann::json::parse(text);
+        ASSERT_EQ(json["count"], read16(record, 0));
+        ASSERT_EQ(json["messages"].size(), wall.size());
+        for (std::size_t i = 0; i < wall.size(); ++i) {
+            const int slot = newest_first ? static_cast<int>(wall.size() - i) : static_cast<int>(i + 1);
+            const Expected& e = wall[static_cast<std::size_t>(slot - 1)];
+            const auto& m = json["messages"][i];
+            EXPECT_EQ(m["slot"], slot);
+            EXPECT_EQ(m["colour"], read16(record, colour_at(slot)));
+            EXPECT_EQ(m["from"], e.from);
+            EXPECT_EQ(text_at(record, from_at(slot)), e.stored.from);
+            EXPECT_EQ(m["lines"][0]["text"], e.line1);
+            EXPECT_EQ(m["lines"][1]["text"], e.line2);
+            const std::vector<int>* attrs[] = {&e.line1_attrs, &e.line2_attrs};
+            for (int l = 0; l < 2; ++l) {
+                std::string joined;
+                std::vector<int> got;
+                for (const auto& run : m["lines"][l]["runs"]) {
+                    joined += run["text"].get<std::string>();
+                    got.push_back(run["attr"].get<int>());
+                }
+                EXPECT_EQ(joined, m["lines"][l]["text"]);
+                EXPECT_EQ(got, *attrs[l]) << "line " << l + 1;
+            }
+        }
+    }
+    EXPECT_EQ(wall_file(), record);
+}
+
 // Each failure: its status, a one-line message on standard error, and the wall unchanged.
 TEST_F(SysopTool, EveryFailureSaysWhyWithItsStatusAndChangesNothing) {
     struct Case {
@@ -104,18 +173,26 @@ TEST_F(SysopTool, EveryFailureSaysWhyWithItsStatusAndChangesNothing) {
         {"no command", {}, 1, "no command given", nullptr},
         {"unknown command", {"erase"}, 1, "unknown command 'erase'", nullptr},
         {"unknown option", {"list", "--all"}, 1, "unknown option --all", nullptr},
+        {"an option without its value", {"--wall"}, 1, "--wall needs a value", nullptr},
+        {"export without a format", {"export", "--output", "wall.txt"}, 1, "export needs --format", nullptr},
+        {"edit of two messages", {"edit", "1", "2", "--from", "x"}, 1, "edit needs one message number", nullptr},
         {"slot not a number", {"delete", "two"}, 1, "'two' is not a message number", nullptr},
         {"slot 0", {"delete", "0"}, 1, "there is no message 0 (the wall holds 3); nothing was changed", nullptr},
         {"slot past the count", {"delete", "1", "4"}, 1, "there is no message 4", nullptr},
         {"edit without a text", {"edit", "1"}, 1, "edit needs --from, --line1 or --line2", nullptr},
         {"sender too long", {"edit", "1", "--from", std::string(36, 'x')}, 1, "at most 35 fit", nullptr},
         {"character not in the PC set", {"edit", "1", "--line1", "\xE2\x82\xAC 5"}, 1, "PC character set lacks", nullptr},
+        {"text not UTF-8", {"edit", "1", "--from", "caf\xE9"}, 1, "the sender holds", nullptr},
         {"unknown format", {"export", "--format", "pdf"}, 1, "unknown format 'pdf'", nullptr},
         {"both ways to the wall", {"--wall", "x", "--config", "y", "list"}, 1, "not both", nullptr},
         {"no wall here", {"--wall", "nowhere/QUIPWALL.DAT", "list"}, 2, "cannot read the wall", nullptr},
         {"no wall to delete from", {"--wall", "nowhere/QUIPWALL.DAT", "delete", "1"}, 2, "cannot open the wall", nullptr},
+        {"no wall to check", {"--wall", "nowhere/QUIPWALL.DAT", "check"}, 2, "cannot read the wall", nullptr},
         {"no configuration", {"--config", "MISSING.CFG", "list"}, 2, "cannot read the configuration MISSING.CFG", nullptr},
+        {"DoorDir not there", {"--config", "OTHER.CFG", "clear"}, 2, "cannot enter DoorDir nowhere of OTHER.CFG",
+         [](harness::TempDir& d) { d.write("OTHER.CFG", "DoorDir nowhere\r\n"); }},
         {"output not writable", {"export", "--format", "html", "--output", "nowhere/wall.html"}, 5, "cannot write nowhere/wall.html", nullptr},
+        {"output device full", {"export", "--format", "json", "--output", "/dev/full"}, 5, "cannot write /dev/full", nullptr},
         {"wall read-only", {"clear"}, 5, "cannot open the wall",
          [](harness::TempDir& d) { ::chmod(d.file("QUIPWALL.DAT").c_str(), 0444); }},
         {"damaged wall", {"check"}, 3, "the wall is damaged; check --repair mends it",
@@ -143,18 +220,31 @@ TEST_F(SysopTool, EveryFailureSaysWhyWithItsStatusAndChangesNothing) {
     }
 }
 
+// Every command that changes the wall, check --repair too, gives up when another node holds
+// the lock for the whole wait. They wait side by side, so the test waits once.
 TEST_F(SysopTool, LockHeldByANodeThroughoutGivesStatusFourAndNothingChanges) {
-    const std::string before = wall_file();
+    std::string w = wall_file();
+    w[0] = 40;  // damaged, so that check --repair has something to mend
+    ASSERT_TRUE(dir.write("QUIPWALL.DAT", w));
     const int held = hold_wall_lock(dir.file("QUIPWALL.DAT"));
     ASSERT_GE(held, 0);
-    const ToolRun r = tool({"delete", "2"});
+    const std::vector<std::vector<std::string>> commands = {
+        {"delete", "2"}, {"edit", "1", "--line2", "x"}, {"clear"}, {"check", "--repair"}};
+    std::vector<std::unique_ptr<harness::DoorProcess>> tools;
+    for (const auto& words : commands) tools.push_back(start_tool(dir.path(), words));
+    std::vector<ToolRun> runs;
+    for (auto& t : tools) runs.push_back(finish_tool(t.get()));
     ::close(held);
-    EXPECT_EQ(r.status, 4);
-    EXPECT_NE(r.err.find("stayed locked by another node; nothing was changed"), std::string::npos) << r.err;
-    EXPECT_EQ(wall_file(), before);
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        SCOPED_TRACE(commands[i][0]);
+        EXPECT_EQ(runs[i].status, 4) << runs[i].err;
+        EXPECT_EQ(runs[i].err, std::string("quipwall-sysop: the wall QUIPWALL.DAT") +
+                                   " stayed locked by another node; nothing was changed\n");
+    }
+    EXPECT_EQ(wall_file(), w);
 }
 
-TEST_F(SysopTool, CheckRepairMendsADamagedWallAndFinishesACutSave) {
+TEST_F(SysopTool, CheckRepairMendsAWallCutShortWithABadCountAndAnUnendedSender) {
     std::string w = wall_file();
     w[0] = 40;
     std::memset(w.data() + from_at(2), 'x', 36);
@@ -207,9 +297,19 @@ TEST_F(SysopTool, DeleteAndEditWhileDoorsPostLoseNoOtherPost) {
                     next(i, RN + RN + "  -> ") && doors[i]->send("more\r") && next(i, "   Your Choice: ") &&
                     doors[i]->send("3") && next(i, "Is this what you want? [Y/N/A] "));
     }
+    // Another node holds the lock while the four saves and the sysop's two changes queue up
+    // behind it; when it lets go they all take their turns at once.
+    const std::string before = wall_file();
+    const int held = hold_wall_lock(dir.file("QUIPWALL.DAT"));
+    ASSERT_GE(held, 0);
     for (auto& d : doors) ASSERT_TRUE(d->send("Y"));
-    const ToolRun deleted = tool({"delete", "2"});
-    const ToolRun edited = tool({"edit", "1", "--line1", "corrected by the sysop"});
+    auto deleting = start_tool(dir.path(), {"delete", "2"});
+    auto editing = start_tool(dir.path(), {"edit", "1", "--line1", "corrected by the sysop"});
+    ::usleep(700 * 1000);
+    EXPECT_EQ(wall_file(), before) << "nothing saved while the lock is held";
+    ::close(held);
+    const ToolRun deleted = finish_tool(deleting.get());
+    const ToolRun edited = finish_tool(editing.get());
     EXPECT_EQ(deleted.status, 0) << deleted.err;
     EXPECT_EQ(edited.status, 0) << edited.err;
     for (int i = 0; i < callers; ++i) {
