@@ -2,12 +2,12 @@
 # Makes docs/sysop-html.png: a wall holding what a caller may type to attack a web page (a
 # script, markup, an ampersand, quotes) and PC characters, exported by quipwall-sysop as HTML,
 # opened in headless Chromium; checks that the page's DOM holds no element a post brought in
-# and that the texts show as typed, then takes the screenshot. Run by hand (needs Debian's
-# chromium).
+# and that the texts show as typed, then takes the screenshot. Run by hand; it installs
+# Debian's chromium when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-browser=$(command -v chromium || command -v chromium-browser || true)
-[ -n "$browser" ] || { echo "chromium is not installed (apt-get install chromium)" >&2; exit 1; }
+scripts/deps.sh browser
+browser=$(command -v chromium)
 cmake -S . -B build/pictures -G Ninja -DQW_TESTS=OFF -DQW_BENCH=OFF >/dev/null
 cmake --build build/pictures -j 4 --target quipwall-sysop
 scratch=$(mktemp -d /tmp/quipwall-sysop-picture.XXXXXX)
