@@ -1,7 +1,7 @@
 // quipwall-sysop run as a sysop runs it: its commands on a wall file, its JSON export read back,
 // every failure with its message and exit status and the wall left as it was, and delete and
-// edit while several doors post at once, after which the next caller sees the wall as the tool
-// left it.
+// edit while several doors post at once, after which the next caller, plain or full-screen,
+// sees the wall as the tool left it.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/fullscreen_caller.h"
 #include "tests/e2e/wall_caller.h"
 #include "tests/harness/door_process.h"
+#include "tests/harness/vt_screen.h"
 
 namespace wall_e2e {
 namespace {
@@ -265,7 +267,8 @@ TEST_F(SysopTool, CheckRepairMendsAWallCutShortWithABadCountAndAnUnendedSender) 
 }
 
 // Four callers post at the moment the sysop deletes one message and corrects another: every
-// post is kept, only the deleted one is gone, and the next caller's wall shows just that.
+// post is kept, only the deleted one is gone, and the next caller's wall shows just that, in the
+// scrolling interface and in the full-screen one.
 TEST_F(SysopTool, DeleteAndEditWhileDoorsPostLoseNoOtherPost) {
     constexpr int callers = 4;
     std::vector<std::unique_ptr<harness::DoorProcess>> doors;
@@ -326,7 +329,8 @@ TEST_F(SysopTool, DeleteAndEditWhileDoorsPostLoseNoOtherPost) {
     for (int i = 1; i <= callers; ++i)
         EXPECT_EQ(std::count(wall.begin(), wall.end(), "Poster" + std::to_string(i)), 1) << i;
 
-    // The next caller's view of the wall.
+    // The next caller's view of the wall, in the scrolling interface and in the full-screen one.
+    const std::vector<std::string> expected_senders = wall;
     start();
     to_menu();
     key("V");
@@ -344,6 +348,35 @@ TEST_F(SysopTool, DeleteAndEditWhileDoorsPostLoseNoOtherPost) {
     expect_next(menu());
     key("Q");
     EXPECT_EQ(finish(), 10);
+
+    std::vector<std::string> headers;
+    for (const std::string& sender : expected_senders) headers.push_back(sender + " Posted");
+    for (const auto terminal : {fullscreen_e2e::Terminal::ansi, fullscreen_e2e::Terminal::avatar}) {
+        SCOPED_TRACE(fullscreen_e2e::terminal_name(terminal));
+        fullscreen_e2e::Session next_caller(dir, terminal);
+        next_caller.start();
+        harness::VtScreen screen;
+        ASSERT_TRUE(next_caller.until(screen, [&] { return screen.contains("Choose Your Destiny:"); })) << screen.text();
+        next_caller.key("V");
+        // Two pages of three framed blocks: the sender's row, then the two lines.
+        std::vector<std::string> blocks;
+        for (int page = 0; page < 2; ++page) {
+            const std::string end_of_page = page == 0 ? "SmAsH a KeY" : "DO YOU WANT TO ADD?";
+            ASSERT_TRUE(next_caller.until(screen, [&] { return screen.contains(end_of_page); })) << screen.text();
+            for (int header = 8; header <= 18; header += 5) blocks.push_back(screen.row_text(header).substr(4));
+            EXPECT_FALSE(screen.contains("Spammer") || screen.contains("buy cheap stuff")) << screen.text();
+            if (page == 0) {
+                EXPECT_EQ(screen.row_text(9).substr(4), "corrected by the sysop");
+                EXPECT_EQ(screen.row_text(10).substr(4), "red second");
+                next_caller.key(" ");
+            }
+        }
+        EXPECT_EQ(blocks, headers);
+        next_caller.key("N");
+        ASSERT_TRUE(next_caller.until(screen, [&] { return screen.contains("Choose Your Destiny:"); })) << screen.text();
+        next_caller.key("Q");
+        EXPECT_EQ(next_caller.door.wait_exit(10000), 10);
+    }
 }
 
 }  // namespace
