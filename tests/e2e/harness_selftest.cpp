@@ -63,12 +63,30 @@ TEST(HarnessScreen, BoxCharactersLandOnTheirCells) {
     EXPECT_EQ(s.cursor_col(), 8);
 }
 
+// A BBS terminal wraps as soon as column 80 is written; libvterm alone would wait for the next
+// character.
+TEST(HarnessScreen, ABbsTerminalWrapsAtColumn80AtOnce) {
+    VtScreen s;
+    // A line of 80 and CR LF leave an empty line.
+    s.feed("\x1b[3;1H" + std::string(80, 'x') + "\r\nnext");
+    EXPECT_EQ(s.row_text(4), "");
+    EXPECT_EQ(s.row_text(5), "next");
+    // With wrapping off column 80 is written over.
+    s.feed("\x1b[?7l\x1b[7;79Habc\x1b[?7h");
+    EXPECT_EQ(s.row_cp437(7), std::string(78, ' ') + "ac");
+}
+
 TEST(HarnessScreen, ABbsTerminalClearsOnFormFeedAndDrawsThePcPictures) {
     VtScreen bbs;
-    bbs.feed("old text\r\nmore\x0C\x01\x10\x7F\x16\x1A\r\n\tx");
+    // NUL draws nothing.
+    bbs.feed(std::string("old text\r\nmore\x0C\x01\x10") + '\0' + "\x7F\x16\x1A\r\n\tx");
     EXPECT_EQ(bbs.row_text(1), "☺►⌂▬→");
     EXPECT_EQ(bbs.row_text(2), "        x");
     EXPECT_EQ(bbs.row_text(3), "");
+    // The RIP query ends at its "!": the form feed right behind it clears.
+    bbs.feed("\x1b[0!\x0c" "after");
+    EXPECT_EQ(bbs.row_text(1), "after");
+    EXPECT_EQ(bbs.row_text(2), "");
     // A modern terminal takes UTF-8 as it comes, and a form feed for a line feed.
     VtScreen modern(25, 80, harness::Terminal::utf8);
     modern.feed("\xE2\x95\x94\xC3\xA9\x0C");

@@ -1,6 +1,6 @@
-// The caller's screen as a BBS terminal draws it, AVATAR callers included, and the cross-check
-// of that screen against the door's local screen on its console: the harness's own checks,
-// where a fault would let a door test pass or fail for the wrong reason.
+// The harness's own checks, where a fault would let a door test pass or fail for the wrong
+// reason: an AVATAR caller's screen drawn from the AVATAR codes, and the caller's screen
+// compared with the door's local screen on its console.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,28 +62,6 @@ TEST(HarnessAvatar, CodesDrawWhatTheirAnsiCounterpartsDraw) {
         {"ANSI codes in an AVATAR stream", "\x1b[3;3H\x1b[1;32mX", "\x1b[3;3H\x1b[1;32mX"},
     };
     for (const Case& c : cases) expect_same_drawing(c.avatar, c.ansi, c.what);
-}
-
-TEST(HarnessScreen, DrawsAsABbsTerminal) {
-    VtScreen s;
-    // Form feed clears and homes; the cursor then writes from the top.
-    s.feed("junk\r\nmore\x0c" "top");
-    EXPECT_EQ(s.row_text(1), "top");
-    EXPECT_EQ(s.row_text(2), "");
-    // Column 80 wraps at once: a line of 80 and CR LF leave an empty line.
-    s.feed("\x1b[3;1H" + std::string(80, 'x') + "\r\nnext");
-    EXPECT_EQ(s.row_text(4), "");
-    EXPECT_EQ(s.row_text(5), "next");
-    // With wrapping off column 80 is written over.
-    s.feed("\x1b[?7l\x1b[7;79Habc\x1b[?7h");
-    EXPECT_EQ(s.row_cp437(7), std::string(78, ' ') + "ac");
-    // Low bytes other than the few controls are glyphs; NUL is nothing.
-    s.feed(std::string("\x1b[9;1H\x01\x0e\x00\x7f", 10));
-    EXPECT_EQ(s.row_text(9), "☺♫⌂");
-    // The RIP query ends at its "!": the form feed right behind it clears.
-    s.feed("\x1b[0!\x0c" "after");
-    EXPECT_EQ(s.row_text(1), "after");
-    EXPECT_EQ(s.row_text(9), "");
 }
 
 // A real session: the door on a socket draws its local screen on the console, and the caller,

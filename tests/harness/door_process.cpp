@@ -28,9 +28,6 @@
 extern char** environ;
 
 namespace harness {
-namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 // QW_TIMEOUT_SCALE stretches every wait, for a door run under a slow checker (valgrind).
 int scaled(int ms) {
@@ -41,6 +38,10 @@ int scaled(int ms) {
     }();
     return ms * scale;
 }
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
 
 // QW_DOOR_WRAPPER: words put before the door's program, e.g. "valgrind --error-exitcode=99".
 std::vector<std::string> wrapper_words() {
@@ -608,10 +609,11 @@ void DoorProcess::settle(int quiet_ms, int timeout_ms) {
     auto deadline = clock_type::now() + std::chrono::milliseconds(scaled(timeout_ms));
     auto quiet_until = clock_type::now() + std::chrono::milliseconds(quiet_ms);
     while (clock_type::now() < deadline) {
-        std::size_t before = raw_.size();
+        // The console counts too: its local screen may be drawn a little after the caller's.
+        std::size_t before = raw_.size() + console_.size();
         int wait = std::min(ms_left(quiet_until), ms_left(deadline));
         if (!pump(wait)) break;
-        if (raw_.size() != before)
+        if (raw_.size() + console_.size() != before)
             quiet_until = clock_type::now() + std::chrono::milliseconds(quiet_ms);
         else if (ms_left(quiet_until) == 0)
             break;

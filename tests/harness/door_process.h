@@ -66,6 +66,9 @@ std::string dorinfo_def(const Caller& caller);
 // emulation 2 (AVATAR), 1 (ANSI) or 0 (ASCII).
 std::string door32_sys(const Caller& caller, int fd);
 
+// A wait of ms milliseconds as the harness waits it: stretched by QW_TIMEOUT_SCALE.
+int scaled(int ms);
+
 struct DoorOptions {
     std::string workdir;                 // the door's current directory
     std::vector<std::string> args;       // after the program name: drop file, option words
@@ -104,7 +107,8 @@ public:
     const std::string& output();
     // Waits until the log, from byte offset `from` on, contains text; false on timeout.
     bool wait_for(std::string_view text, int timeout_ms = 5000, std::size_t from = 0);
-    // Waits until nothing has arrived for quiet_ms (or timeout_ms has passed).
+    // Waits until nothing has arrived on the line or the console for quiet_ms (or timeout_ms
+    // has passed).
     void settle(int quiet_ms = 200, int timeout_ms = 5000);
     // Closes the caller's side: pipe closed, pty master closed (hang-up), socket shut down.
     void close_input();

@@ -1,6 +1,7 @@
 // The cross-check of the caller's screen against the door's local screen.
 #include "tests/harness/screen_check.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace harness {
@@ -63,6 +64,17 @@ void ScreenPair::update() {
     const std::string& console = door_.console_log();
     local_.feed(std::string_view(console).substr(local_fed_));
     local_fed_ = console.size();
+}
+
+bool ScreenPair::wait_until(const std::function<bool(const VtScreen&)>& shown, int timeout_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaled(timeout_ms));
+    for (update(); !shown(caller_); update()) {
+        if (std::chrono::steady_clock::now() > end || door_.exited()) return false;
+        door_.settle(30, 30);
+    }
+    door_.settle(300);
+    update();
+    return true;
 }
 
 std::string ScreenPair::differences() {

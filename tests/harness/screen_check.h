@@ -8,7 +8,7 @@
 //                                                           // (after QUIPWALL.CFG is written)
 //   harness::DoorProcess door;  ASSERT_TRUE(door.start(o));
 //   harness::ScreenPair screens(door, harness::Terminal::avatar);  // Terminal::bbs for ANSI
-//   ... door.send(keys); door.settle(); ...
+//   ... door.send(keys); screens.wait_until(...) or door.settle(); ...
 //   EXPECT_EQ(screens.differences(), "");                  // after every step worth checking
 //   screens.caller().row_text(9) ...                        // what the caller sees
 //
@@ -16,6 +16,7 @@
 // controlling terminal, the sysop's console, and that drawing is read by a second screen.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
 
     // Feeds both screens what arrived since the last update (reads the door's output first).
     void update();
+    // Updates until the caller's screen is as `shown` says, then until the door is quiet on
+    // both screens; false when timeout_ms passes first or the door ends.
+    bool wait_until(const std::function<bool(const VtScreen&)>& shown, int timeout_ms = 10000);
     // Updates, then compares rows 1-23 (the status line is the sysop's alone): "" when the
     // caller sees exactly the local screen, else the differing cells. Call it after settle(),
     // when the console has caught up.
