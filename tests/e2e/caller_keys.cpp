@@ -1,11 +1,13 @@
 // Callers' keys as today's terminals send them, through the built door: Backspace that sends
 // DEL, cursor, editing and function keys in both posting lines, and the same keys at the menu
-// and at the door's questions, where they choose nothing.
+// and at the door's questions, where they choose nothing; for a plain-ASCII caller and in the
+// full-screen menu and posting of an ANSI caller.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/e2e/wall_caller.h"
+#include "tests/harness/vt_screen.h"
 
 namespace wall_e2e {
 namespace {
@@ -20,31 +22,14 @@ class CallerKeys : public WallSession {
 protected:
     // Starts the door on the kind of line, past the first menu.
     void start_on(harness::LineKind kind) {
-        prepare();
-        put_wall({});
-        harness::DoorOptions o = options();
-        o.line = kind;
-        if (kind == harness::LineKind::socket) {
-            ASSERT_TRUE(dir.write("DOOR32.SYS", harness::door32_sys(caller, o.socket_fd)));
-            o.args = {dir.file("DOOR32.SYS")};
-        }
-        ASSERT_TRUE(door.start(o)) << door.error();
-        expect_next(MENU_TEXT);
+        ASSERT_TRUE(door.start(options_on(kind))) << door.error();
+        expect_next(caller.ansi ? "Choose Your Destiny: " : MENU_TEXT);
     }
     // The keys change nothing the caller can see: the door sends nothing for them.
     void ignored(const std::string& keys) {
         key(keys);
         door.settle(400, 3000);
         EXPECT_EQ(printable(door.log().substr(seen)), "");
-    }
-    void expect_record(const std::string& l1, const std::string& l2) {
-        const std::string record = wall_file();
-        ASSERT_EQ(record.size(), RECORD_SIZE);
-        EXPECT_EQ(read16(record, 0), 1);
-        EXPECT_EQ(text_at(record, line1_at(1)), l1);
-        EXPECT_EQ(text_at(record, line2_at(1)), l2);
-        EXPECT_EQ(record.find('\x7f'), std::string::npos);
-        EXPECT_EQ(record.find('\x1b'), std::string::npos);
     }
 };
 
@@ -75,7 +60,7 @@ TEST_P(CallerKeysOnLine, BackspaceThatSendsDelCorrectsTheLine) {
     expect_next(POSTED);
     key(" Q");
     EXPECT_EQ(finish(), 10);
-    expect_record("Hello world", "ok");
+    expect_only_post("Hello world", "ok");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CallerKeysOnLine,
@@ -95,7 +80,7 @@ TEST_F(CallerKeys, CursorAndFunctionKeysLeaveNothingInThePost) {
     expect_next(POSTED);
     key(" Q");
     EXPECT_EQ(finish(), 10);
-    expect_record("first line", "second");
+    expect_only_post("first line", "second");
 }
 
 TEST_F(CallerKeys, KeysChooseNothingAtTheMenuAndTheQuestions) {
@@ -123,7 +108,59 @@ TEST_F(CallerKeys, KeysChooseNothingAtTheMenuAndTheQuestions) {
     ignored("\x1b[1~");
     key("Q");
     EXPECT_EQ(finish(), 10);
-    expect_record("keys", "tried");
+    expect_only_post("keys", "tried");
+}
+
+// The same keys from an ANSI caller, in the full-screen menu and posting: the colour-coded
+// line entry, the signature window and the Y/N/A question. The menu's digits 1 to 4 stand in
+// Alt-Up and F12, the signature's 1 to 3 too.
+class FullScreenKeys : public CallerKeys {
+protected:
+    void SetUp() override {
+        CallerKeys::SetUp();
+        caller.ansi = true;
+    }
+    // Waits for text, then for the rest of what the door sends with it.
+    void reached(const std::string& text) {
+        expect_next(text);
+        door.settle(200);
+        seen = door.log().size();
+    }
+    // The caller's screen from everything the door sent.
+    std::string row_text(int row, int col, std::size_t n) {
+        harness::VtScreen screen;
+        screen.feed(door.output());
+        std::string out;
+        for (int c = col; c < col + static_cast<int>(n); ++c)
+            out += static_cast<char>(screen.cell(row, c).cp437);
+        return out;
+    }
+};
+
+TEST_F(FullScreenKeys, DelCorrectsAndOtherKeysLeaveNothingInTheFullScreenPost) {
+    start_on(harness::LineKind::pipes);
+    door.settle(200);
+    seen = door.log().size();
+    ignored(kKeys);
+    key("A");
+    reached("Enter your 2 line message now:");
+    key("Helo\x7flo" + kKeys + " wrold\x7f\x7f\x7f\x7forld" + kKeys);
+    door.settle(300);
+    EXPECT_EQ(row_text(11, 8, 14), "Hello world   ") << "DEL erased on the screen too";
+    key("\r" + kKeys + "\x7f\x7fsecond" + kKeys + "\r");
+    reached("   Your Choice: ");
+    ignored(kKeys);
+    key("1");
+    reached("[Y/N/A] ");
+    ignored(kKeys);
+    key("Y");
+    reached("Your Message Has Been Posted");
+    key("\x1b[H");  // Home ends the closing pause, and leaves no G for the menu
+    reached("Choose Your Destiny: ");
+    ignored("\x1b[1~");
+    key("Q");
+    EXPECT_EQ(finish(), 10);
+    expect_only_post("Hello world", "second");
 }
 
 }  // namespace

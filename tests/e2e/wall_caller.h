@@ -147,6 +147,19 @@ protected:
         o.line = harness::LineKind::pipes;
         return o;
     }
+    // The door's options on the kind of line, in a directory prepared with an empty wall; a
+    // caller on a socket gets a DOOR32.SYS that names it.
+    harness::DoorOptions options_on(harness::LineKind kind) {
+        prepare();
+        put_wall({});
+        harness::DoorOptions o = options();
+        o.line = kind;
+        if (kind == harness::LineKind::socket) {
+            EXPECT_TRUE(dir.write("DOOR32.SYS", harness::door32_sys(caller, o.socket_fd)));
+            o.args = {dir.file("DOOR32.SYS")};
+        }
+        return o;
+    }
     void start(const std::vector<std::string>& words = {}, bool with_drop_path = true) {
         ASSERT_TRUE(door.start(options(words, with_drop_path))) << door.error();
     }
@@ -166,6 +179,16 @@ protected:
         std::string record;
         EXPECT_TRUE(dir.read("QUIPWALL.DAT", record));
         return record;
+    }
+    // The wall holds one post, of these lines, and no DEL or ESC a caller's keys could leave.
+    void expect_only_post(const std::string& line1, const std::string& line2) {
+        const std::string record = wall_file();
+        ASSERT_EQ(record.size(), RECORD_SIZE);
+        EXPECT_EQ(read16(record, 0), 1);
+        EXPECT_EQ(text_at(record, line1_at(1)), line1);
+        EXPECT_EQ(text_at(record, line2_at(1)), line2);
+        EXPECT_EQ(record.find('\x7f'), std::string::npos);
+        EXPECT_EQ(record.find('\x1b'), std::string::npos);
     }
 
     static std::string printable(const std::string& s) {
