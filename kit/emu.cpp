@@ -35,6 +35,9 @@ constexpr int kMaxParams = 16;
 constexpr int kParamCap = 9999;
 constexpr int kMissing = -1;
 constexpr int kMaxPatternDepth = 2;  // a pattern may hold one more pattern, no deeper
+// The bytes one ^V^Y may expand to, its inner patterns and repeats counted: well over a hundred
+// full screens, yet a crafted file of a few hundred bytes cannot hold the door for seconds.
+constexpr long kPatternBudget = 1L << 18;
 
 struct Parser {
     St state = St::ground;
@@ -51,6 +54,7 @@ struct Parser {
     std::array<unsigned char, 256> pattern{};
     int pattern_len = 0;
     int depth = 0;      // nesting of ^V^Y expansions being run
+    long budget = 0;    // what the outermost expansion being run may still expand to
     bool insert = false;
     // ANSI
     bool reverse = false;
@@ -366,16 +370,24 @@ void av_run(const AvCommand& c) {
 void av_repeat(unsigned char ch, int n) {
     // ^Y repeats the layout controls; every other byte, the command bytes too, is a glyph.
     const bool ctl = ch == 0x07 || ch == 0x08 || ch == 0x09 || ch == 0x0A || ch == 0x0D;
+    if (p.depth > 0) {  // inside a pattern: counted against its budget
+        n = static_cast<int>(std::min<long>(n, p.budget));
+        p.budget -= n;
+    }
     for (int i = 0; i < n; ++i) ctl ? control(ch) : draw(ch);
 }
 
 void av_run_pattern(int times) {
     if (p.depth >= kMaxPatternDepth) return;  // keeps a crafted file from running for ages
+    if (p.depth == 0) p.budget = kPatternBudget;
     std::array<unsigned char, 256> copy{};
     const int len = p.pattern_len;
     std::memcpy(copy.data(), p.pattern.data(), static_cast<std::size_t>(len));
     ++p.depth;
-    for (int i = 0; i < times; ++i) feed_block(copy.data(), static_cast<std::size_t>(len));
+    for (int i = 0; i < times && p.budget > 0; ++i) {
+        p.budget -= len;
+        feed_block(copy.data(), static_cast<std::size_t>(len));
+    }
     --p.depth;
 }
 

@@ -38,7 +38,8 @@ run_one() {
   local regressions=()
   [ -d "fuzz/regressions/$t" ] && regressions=("$PWD"/fuzz/regressions/"$t"/*)
   export QW_FUZZ_DIR=$scratch/$t
-  if [ ${#regressions[@]} -gt 0 ] && ! "$bin" "${regressions[@]}" >"$log.regressions" 2>&1; then
+  # A kept case that once ran for seconds must not do so again.
+  if [ ${#regressions[@]} -gt 0 ] && ! "$bin" -timeout=5 "${regressions[@]}" >"$log.regressions" 2>&1; then
     echo "$t: a kept regression case fails again (see $log.regressions)"
     return 1
   fi
@@ -47,6 +48,8 @@ run_one() {
   if "$bin" "${limits[@]}" -artifact_prefix="$found/" -print_final_stats=1 \
        "$work" "$seeds" >"$log" 2>&1; then
     echo "$t: $(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1), $(grep -Eo '^stat::number_of_executed_units: [0-9]+' "$log" | grep -Eo '[0-9]+') inputs"
+    local slow=("$found"/slow-unit-*)
+    [ -e "${slow[0]}" ] && echo "$t: ${#slow[@]} slow inputs kept in $found/"
   else
     echo "$t: FINDING, see $log and $found/"
     return 1
