@@ -9,6 +9,8 @@ dir=${1:-build/release}
 [ -x "$dir/tests/e2e_tests" ] || { echo "build the tests first (scripts/test.sh)"; exit 2; }
 # A plain caller posting and the next caller reading it; the full-screen callers' sessions.
 sessions='AsciiSession.WholeSessionByteForByte:AsciiSession.TheNextCallerSeesThePost'
+sessions+=':Terminals/FullScreenPost.APostWithColourChangesIsStoredWithItsCodesAndShownInColour/*'
+sessions+=':Callers/FullScreen.WallShowsThreeFramedBlocksAPageAndTheOfferTwoRowsBelowTheNext/*'
 QW_DOOR_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full \
 --errors-for-leak-kinds=definite,indirect,possible --show-leak-kinds=definite,indirect,possible" \
-QW_TIMEOUT_SCALE=20 "$dir/tests/e2e_tests" --gtest_filter="$sessions" --gtest_brief=1
+QW_TIMEOUT_SCALE=${QW_TIMEOUT_SCALE:-6} "$dir/tests/e2e_tests" --gtest_filter="$sessions" --gtest_brief=1
