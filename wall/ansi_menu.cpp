@@ -28,23 +28,6 @@ void menu_ansi() {
     for (;;) {
         od_send_file("QMENU");
         const char selection = od_control.user_rip ? od_get_answer(menu_keys) : choose_in_window();
-        switch (selection) {
-            case '1':
-            case 'A':
-                addMsg();
-                break;
-            case '2':
-            case 'V':
-                userAnsi();
-                break;
-            case '3':
-            case 'G':
-                end_program(0);
-            case '4':
-            case 'Q':
-                end_program(1);
-            default:
-                break;
-        }
+        act_on_menu_choice(selection, addMsg, userAnsi);
     }
 }

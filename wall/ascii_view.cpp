@@ -117,23 +117,6 @@ void menu_ascii() {
         for (int clrctr = 0; clrctr <= 10; ++clrctr) od_printf("\n\r");
         od_send_file("QMENU");
         const char selection = od_get_answer("1234AVGQ");
-        switch (selection) {
-            case '1':
-            case 'A':
-                addAscii();
-                break;
-            case '2':
-            case 'V':
-                userAscii();
-                break;
-            case '3':
-            case 'G':
-                end_program(0);
-            case '4':
-            case 'Q':
-                end_program(1);
-            default:
-                break;
-        }
+        act_on_menu_choice(selection, addAscii, userAscii);
     }
 }

@@ -40,6 +40,8 @@ bool read_command_line(int argc, char* argv[]);
 // True (with a note on standard output) when the first word does not fit info_path.
 bool drop_path_too_long(int argc, char* argv[]);
 [[noreturn]] void end_program(int mode);
+// A menu key acted on: 1/A posts, 2/V views, 3/G says good-bye, 4/Q goes back to the BBS.
+void act_on_menu_choice(char selection, void (*post)(), void (*view)());
 // Sends the RIP query and takes every character that arrives until the clock's second has
 // moved on by two; an answer holding RIPSCRIP sets user_rip, nothing ever clears it. A caller
 // on a UTF-8 terminal is not asked.
