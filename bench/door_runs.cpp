@@ -258,16 +258,19 @@ private:
     std::size_t bytes0_ = 0;
 };
 
-void syscalls(const Kind& kind) {
+// The calls and bytes of each screen of one session; with LeanOutput in the configuration, for
+// the rows of lean output beside the default bytes.
+void syscalls(const Kind& kind, bool lean = false) {
     harness::TempDir dir;
-    if (!prepare_bbs(dir, kind.emulation)) return;
+    if (!prepare_bbs(dir, kind.emulation, lean ? "LeanOutput\r\n" : "")) return;
     const std::string trace = dir.file("trace");
     harness::DoorOptions o = door_options(dir);
     o.program = "/usr/bin/strace";
     o.args = {"-qq", "-o", trace, QUIPWALL_BIN, dir.file("DOOR32.SYS")};
     harness::DoorProcess door;
+    const char* caller = lean ? " caller, LeanOutput" : " caller";
     if (access(o.program.c_str(), X_OK) != 0 || !door.start(o)) {
-        add_row({fmt("System calls, %s caller", kind.name), "strace not found", "", "", ""});
+        add_row({fmt("System calls, %s%s", kind.name, caller), "strace not found", "", "", ""});
         return;
     }
     Session s(door, trace, kind.emulation == '0');
@@ -277,12 +280,13 @@ void syscalls(const Kind& kind) {
     const std::vector<std::string> lines = read_lines(trace);
     for (const Phase& p : s.phases) {
         const Calls c = count_calls(lines, p.trace_from, p.trace_to);
-        const std::size_t aim_writes = (p.bytes + TX_BUFFER - 1) / TX_BUFFER + c.waits;
+        // Each full buffer goes out as it fills, the rest at the wait that follows.
+        const std::size_t aim_writes = p.bytes / TX_BUFFER + c.waits;
         const std::size_t aim_reads = p.keys + c.waits;
         const bool met = c.line_writes <= static_cast<int>(aim_writes) &&
                          c.line_reads <= static_cast<int>(aim_reads) && c.empty_reads == 0;
-        add_row({fmt("%s, %s caller: bytes; reads (empty); writes; polls (waits); others",
-                     p.name.c_str(), kind.name),
+        add_row({fmt("%s, %s%s: bytes; reads (empty); writes; polls (waits); others",
+                     p.name.c_str(), kind.name, caller),
                  fmt("%zu B; %d (%d); %d; %d (%d); %d", p.bytes, c.line_reads, c.empty_reads,
                      c.line_writes, c.polls, c.waits, c.others),
                  fmt("%d keys: aim at most %zu writes, %zu reads, none empty", p.keys, aim_writes,
@@ -437,8 +441,11 @@ void display_file() {
 
 void door_runs(int idle_seconds) {
     if (part("idle")) idle_cpu(idle_seconds);
-    if (part("calls"))
+    if (part("calls")) {
         for (const Kind& k : KINDS) syscalls(k);
+        for (const Kind& k : KINDS)
+            if (k.emulation != '0') syscalls(k, true);
+    }
     if (part("start")) startup();
     if (part("memory")) session_memory();
     if (part("display")) display_file();
