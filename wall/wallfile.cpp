@@ -18,8 +18,12 @@ namespace wallfile {
 namespace {
 
 constexpr int LOCK_ROUNDS = 10;         // one-second waits before the lock counts as failed
-constexpr int LOCK_POLL_MS = 10;        // the lock is tried again this often inside a wait
-constexpr int LOCK_POLLS_MAX = 120;     // a wait ends after this many tries even if the clock stands
+// Inside a wait the lock is tried again every 10 ms, over a save's first 100 tries every 1 ms:
+// nodes that start waiting together would otherwise retry together, one getting through a round.
+constexpr int LOCK_POLL_MS = 10;
+constexpr int LOCK_POLL_FIRST_MS = 1;
+constexpr int LOCK_FIRST_TRIES = 100;
+constexpr int LOCK_POLLS_MAX = 250;     // a wait ends after this many tries even if the clock stands
 constexpr int WAIT_POLL_MS = 50;
 constexpr int WRITABLE_WAIT_MS = 2000;  // how long a change waits for the wall to become writable
 constexpr int LOAD_WAIT_MS = 1000;      // how long the start-up waits for a wall it can open or make
@@ -63,11 +67,12 @@ void keep_in_record(fileStruct& rec) {
 // node frees is taken at once and many nodes saving together all get their turn in the bound.
 kit::LockResult lock(kit::RecordFile& wall, pause_fn pause) {
     kit::LockResult r = wall.lock(WALL_RECORD_SIZE);
+    int tries = 0;
     for (int round = 0; round < LOCK_ROUNDS && r == kit::LockResult::refused; ++round) {
         dostime_t start{}, now{};
         kit::gettime(&start);
         for (int poll = 0; poll < LOCK_POLLS_MAX && r == kit::LockResult::refused; ++poll) {
-            pause(LOCK_POLL_MS);
+            pause(++tries <= LOCK_FIRST_TRIES ? LOCK_POLL_FIRST_MS : LOCK_POLL_MS);
             r = wall.lock(WALL_RECORD_SIZE);
             kit::gettime(&now);
             if (second_passed(start, now)) break;
