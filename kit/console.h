@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "kit/utf8.h"
+
 namespace kit {
 
 // Starts showing the local screen on out_fd (a terminal already in raw mode); keys are read
@@ -34,8 +36,11 @@ struct ConsoleEvent {
 };
 
 // Decodes the bytes of one read from the console. Escape sequences are taken whole from the
-// same read; an ESC alone is the key ESC. Returns the number of events stored (at most cap).
+// same read; an ESC alone is the key ESC. The terminal is a UTF-8 one, as it is drawn: a
+// character is one key, the PC character set's byte for it, or none when the set lacks it;
+// chars keeps a character cut by the end of a read for the next. Returns the number of
+// events stored (at most cap).
 std::size_t console_decode(const unsigned char* buf, std::size_t n, ConsoleEvent* out,
-                           std::size_t cap);
+                           std::size_t cap, Utf8Keys& chars);
 
 }  // namespace kit

@@ -1,5 +1,6 @@
 // The sysop's keys on the console: a terminal's escape sequences turned into the PC's extended
-// keys (0 and a scan code), Alt plus a letter into the sysop's commands, other bytes into keys.
+// keys (0 and a scan code), Alt plus a letter into the sysop's commands, the terminal's UTF-8
+// characters into keys of the PC character set.
 #include <cstddef>
 
 #include "kit/console.h"
@@ -66,7 +67,7 @@ Parsed parse_sequence(const unsigned char* buf, std::size_t n, std::size_t& i, b
 }  // namespace
 
 std::size_t console_decode(const unsigned char* buf, std::size_t n, ConsoleEvent* out,
-                           std::size_t cap) {
+                           std::size_t cap, Utf8Keys& chars) {
     std::size_t stored = 0;
     auto put = [&](ConsoleEvent e) {
         if (stored < cap) out[stored++] = e;
@@ -76,12 +77,17 @@ std::size_t console_decode(const unsigned char* buf, std::size_t n, ConsoleEvent
         const unsigned char b = buf[i];
         if (b != kEsc) {
             ++i;
-            if (b == 0x7F)
+            unsigned char c = 0;
+            if (chars.decode(&b, 1, &c) == 0) continue;  // within a character, or one not kept
+            if (c == 0x7F)
                 put({ConsoleEvent::key, 8});  // a terminal's Backspace: the door's backspace
-            else if (b != 0)
-                put({ConsoleEvent::key, b});
+            else if (c != 0)
+                put({ConsoleEvent::key, c});
             continue;
         }
+        // An ESC cuts a character short. The bytes a sequence or an Alt key takes after it are
+        // all ASCII, which leave the decoder as the ESC does, so it need not see them.
+        chars.reset();
         ConsoleEvent event{ConsoleEvent::key, kEsc};
         // A key sequence, or ESC and one (Alt held with the key).
         Parsed p = parse_sequence(buf, n, i, false, event);

@@ -65,7 +65,8 @@ struct KernelState {
     std::uint64_t writes_seen = 0;  // kit::tx_writes() at that look
 };
 KernelState ks;
-kit::Utf8Keys caller_keys;  // a UTF-8 caller's character under way between reads
+kit::Utf8Keys caller_keys;   // a UTF-8 caller's character under way between reads
+kit::Utf8Keys console_keys;  // the same on the sysop's console, always a UTF-8 terminal
 kit::exit_hook_t exit_hook = nullptr;
 kit::idle_hook_t idle_hook = nullptr;
 
@@ -192,7 +193,7 @@ void read_console() {
     }
     std::array<kit::ConsoleEvent, console_read_max> events{};
     std::size_t k = kit::console_decode(buf.data(), static_cast<std::size_t>(r), events.data(),
-                                        events.size());
+                                        events.size(), console_keys);
     for (std::size_t i = 0; i < k; ++i) sysop_event(events[i]);
 }
 

@@ -33,7 +33,9 @@ std::size_t field_length(const char* text, std::size_t size) {
 bool may_post() { return od_control.user_security > static_cast<std::uint16_t>(no_post); }
 
 unsigned char highest_typed(unsigned char highest) {
-    return od_control.od_caller_charset == CHARSET_UTF8 ? 255 : highest;
+    // A local session's caller is the sysop at the console, a UTF-8 terminal like that caller's.
+    const bool utf8_keys = od_control.od_caller_charset == CHARSET_UTF8 || od_control.baud == 0;
+    return utf8_keys ? 255 : highest;
 }
 
 void show_caller_text(const char* text, std::size_t size) {

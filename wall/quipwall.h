@@ -88,7 +88,8 @@ void addAscii();
 // Whether the caller may post: security above NOPOST, both taken as unsigned 16-bit numbers.
 bool may_post();
 // The highest character a message line takes from the caller: highest as always, or 255 for
-// a caller on a UTF-8 terminal, whose é or box character arrives as its PC byte.
+// a caller on a UTF-8 terminal, and the sysop in a local session, whose é or box character
+// arrives as its PC byte.
 unsigned char highest_typed(unsigned char highest);
 
 // The full-screen menu and wall view (RIP, AVATAR and ANSI callers).

@@ -82,6 +82,31 @@ public:
         seen = door->log().find(until, seen) + until.size();
         door->settle(250, 3000);
     }
+    // The sysop's own session on the terminal the door was started on, as the quick start of
+    // the README runs one: the example's local DOOR.SYS.
+    void start_local() {
+        std::ifstream file(BBS + "/local/DOOR.SYS", std::ios::binary);
+        ASSERT_TRUE(dir.write("DOOR.SYS", std::string(std::istreambuf_iterator<char>(file), {})));
+        harness::DoorOptions o;
+        o.workdir = dir.path();
+        o.args = {dir.file("DOOR.SYS")};
+        door.emplace();
+        ASSERT_TRUE(door->start(o)) << door->error();
+    }
+    // Sends keys and waits until the terminal, drawn as the sysop's console is (UTF-8, only
+    // the cells that changed), shows text.
+    void step_on_screen(const std::string& keys, const std::string& text) {
+        if (!keys.empty()) {
+            ASSERT_TRUE(door->send(keys));
+        }
+        for (int waited = 0;; waited += 50) {
+            door->settle(50, 200);
+            VtScreen screen(25, 80, Terminal::utf8);
+            screen.feed(door->output());
+            if (screen.contains(text)) return;
+            ASSERT_LT(waited, harness::scaled(8000)) << "waiting for " << text << "\n" << screen.text();
+        }
+    }
     std::string record() {
         std::string r;
         EXPECT_TRUE(dir.read("QUIPWALL.DAT", r));
@@ -221,6 +246,28 @@ TEST(Utf8Caller, TypedPcCharactersAreStoredAsTheirBytesAndOthersLeaveNothing) {
         ASSERT_TRUE(node.door->send("NQ"));
         EXPECT_EQ(node.door->wait_exit(), 10);
     }
+}
+
+// The sysop in a local session types on a UTF-8 terminal too, where the door draws the local
+// screen: a character is one key, stored as its PC byte; one the PC set lacks leaves nothing.
+TEST(Utf8Console, TheSysopsTypedPcCharactersAreStoredAsTheirBytes) {
+    Node node(wall_e2e::wall_record({}));
+    node.start_local();
+    node.step_on_screen("", "Choose Your Destiny");
+    node.step_on_screen("A", "Enter your 2 line message now:");
+    ASSERT_TRUE(node.door->send("Caf\xC3"));
+    node.door->settle(300, 1000);
+    node.step_on_screen("\xA9 über ╔═╗\r", "Café über ╔═╗");
+    node.step_on_screen("a€b\r", "Your Choice: ");
+    node.step_on_screen("1", "[Y/N/A]");
+    node.step_on_screen("Y", "Your Message Has Been Posted");
+    node.step_on_screen(" ", "Choose Your Destiny");
+    ASSERT_TRUE(node.door->send("Q"));
+    EXPECT_EQ(node.door->wait_exit(), 10);
+    const std::string record = node.record();
+    ASSERT_EQ(wall_e2e::read16(record, 0), 1);
+    EXPECT_EQ(wall_e2e::text_at(record, wall_e2e::line1_at(1)), "Caf\x82 \x81" "ber \xC9\xCD\xBB");
+    EXPECT_EQ(wall_e2e::text_at(record, wall_e2e::line2_at(1)), "ab");
 }
 
 // A plain caller's whole session, on the example directory with the PC set's letters and frames

@@ -126,6 +126,12 @@ TEST_F(ColorInputTest, ThePcSetsLettersAndFramesAreTakenFromAUtf8TerminalOnly) {
     EXPECT_EQ(enter(colour("4") + "Caf\xC3\xA9 \xE2\x95\x94\xE2\x82\xAC\r"), "|4|Caf\x82 \xC9");
     EXPECT_EQ(seen(ENTRY_ROW, ENTRY_COLUMN).text, "Caf\x82 \xC9");
     EXPECT_NE(take_sent().find("Caf\xC3\xA9 \xE2\x95\x94"), std::string::npos) << "the echo in UTF-8";
+    // The sysop in a local session, whose console the kit reads as UTF-8 whatever the setting.
+    od_control.od_caller_charset = CHARSET_CP437;
+    od_control.baud = 0;
+    screen_reset();
+    od_set_attrib(7);
+    EXPECT_EQ(enter("Caf\x82\xC9\r"), "Caf\x82\xC9");
 }
 
 TEST_F(ColorInputTest, TheFullLine) {

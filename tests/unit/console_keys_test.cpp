@@ -35,7 +35,14 @@ const Case kCases[] = {
     {"DEL is backspace", "\x7f", {key(8)}},
     {"backspace stays", "\b", {key(8)}},
     {"NUL dropped", std::string("a\0b", 3), {key('a'), key('b')}},
-    {"high bytes are keys", "\xe9", {key(0xE9)}},
+    {"a UTF-8 character is one key, the PC byte for it", "caf\xc3\xa9 \xe2\x94\x82\xc3\x9c",
+     {key('c'), key('a'), key('f'), key(0x82), key(' '), key(0xB3), key(0x9A)}},
+    {"a character the PC set lacks is no key at all", "a\xe2\x82\xac" "b\xf0\x9f\x98\x80" "c",
+     {key('a'), key('b'), key('c')}},
+    {"a character cut short is none; what cut it counts", "\xc3x\xe2\x94\x1b[A\xc3\x7f",
+     {key('x'), ext(72), key(8)}},
+    {"bytes that start no character are none", "\xa9\xff\xe9" "a", {key('a')}},
+    {"ESC before a character: ESC, then the character", "\x1b\xc3\xa9", {key(27), key(0x82)}},
     {"ESC alone", "\x1b", {key(27)}},
     {"two ESCs", "\x1b\x1b", {key(27), key(27)}},
     {"up", "\x1b[A", {ext(72)}},
@@ -72,8 +79,9 @@ class ConsoleKeys : public ::testing::TestWithParam<Case> {};
 TEST_P(ConsoleKeys, Decode) {
     const Case& c = GetParam();
     std::array<ConsoleEvent, 16> out{};
+    kit::Utf8Keys chars;
     const std::size_t n = kit::console_decode(reinterpret_cast<const unsigned char*>(c.bytes.data()),
-                                              c.bytes.size(), out.data(), out.size());
+                                              c.bytes.size(), out.data(), out.size(), chars);
     const std::vector<ConsoleEvent> got(out.begin(), out.begin() + static_cast<long>(n));
     ASSERT_EQ(got.size(), c.events.size()) << show(got);
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -87,10 +95,25 @@ INSTANTIATE_TEST_SUITE_P(Table, ConsoleKeys, ::testing::ValuesIn(kCases));
 TEST(ConsoleKeysCap, StopsAtTheRoomGiven) {
     const unsigned char bytes[] = {'a', 0x1B, '[', 'A', 'b'};
     std::array<ConsoleEvent, 2> out{};
-    ASSERT_EQ(kit::console_decode(bytes, sizeof bytes, out.data(), out.size()), 2u);
+    kit::Utf8Keys chars;
+    ASSERT_EQ(kit::console_decode(bytes, sizeof bytes, out.data(), out.size(), chars), 2u);
     EXPECT_EQ(out[0].code, 'a');
     EXPECT_EQ(out[1].kind, K::extended);
-    EXPECT_EQ(kit::console_decode(bytes, sizeof bytes, out.data(), 0), 0u);
+    EXPECT_EQ(kit::console_decode(bytes, sizeof bytes, out.data(), 0, chars), 0u);
+}
+
+// A read may end inside a character (a paste longer than a read): it is one key all the same.
+TEST(ConsoleKeysReads, ACharacterSplitBetweenReadsIsOneKey) {
+    kit::Utf8Keys chars;
+    std::array<ConsoleEvent, 4> out{};
+    const unsigned char first[] = {'a', 0xE2, 0x95};
+    ASSERT_EQ(kit::console_decode(first, sizeof first, out.data(), out.size(), chars), 1u);
+    EXPECT_EQ(out[0].code, 'a');
+    const unsigned char second[] = {0x94, 'b'};
+    ASSERT_EQ(kit::console_decode(second, sizeof second, out.data(), out.size(), chars), 2u);
+    EXPECT_EQ(out[0].kind, K::key);
+    EXPECT_EQ(out[0].code, 0xC9);  // the frame's corner
+    EXPECT_EQ(out[1].code, 'b');
 }
 
 }  // namespace
