@@ -1,9 +1,6 @@
 // The command line of quipwall-sysop: the wall found as the door finds it, each command run on
 // it through the door's store (the same lock, journal and file), and a one-line message with
 // its own exit status for every failure.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,6 +12,7 @@
 #include <optional>
 
 #include "door/config.h"
+#include "kit/outfile.h"
 #include "kit/path.h"
 #include "kit/recordfile.h"
 #include "sysop/sysop.h"
@@ -140,16 +138,9 @@ std::optional<Failure> write_output(const std::optional<std::string>& file, cons
         return std::fflush(stdout) == 0 ? std::nullopt
                                         : std::optional<Failure>(Failure{NOT_WRITTEN, "cannot write the output"});
     }
-    const int fd = ::open(file->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        ok = w > 0;
-        if (ok) done += static_cast<std::size_t>(w);
-    }
-    const int err = errno;
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (!ok) return Failure{NOT_WRITTEN, "cannot write " + *file + ": " + system_text(err)};
+    int err = 0;
+    if (!kit::write_file_whole(file->c_str(), text.data(), text.size(), err))
+        return Failure{NOT_WRITTEN, "cannot write " + *file + ": " + system_text(err)};
     return std::nullopt;
 }
 

@@ -7,12 +7,15 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,13 +33,15 @@ struct ToolRun {
     std::string out, err;
 };
 
-// The tool started in dir with the words, its standard input closed.
-std::unique_ptr<harness::DoorProcess> start_tool(const std::string& dir, const std::vector<std::string>& words) {
+// The tool started in dir with the words, its standard input closed; as another user, given.
+std::unique_ptr<harness::DoorProcess> start_tool(const std::string& dir, const std::vector<std::string>& words,
+                                                 int uid = -1) {
     harness::DoorOptions o;
     o.workdir = dir;
     o.args = words;
     o.line = harness::LineKind::pipes;
     o.program = QUIPWALL_SYSOP_BIN;
+    o.uid = o.gid = uid;
     auto tool = std::make_unique<harness::DoorProcess>();
     if (!tool->start(o)) return nullptr;
     tool->close_input();
@@ -62,7 +67,25 @@ protected:
                   {"Spammer", "buy cheap stuff", "now now now", 4},
                   {"Bob", "hello from bob", "bye", 14}});
     }
-    ToolRun tool(const std::vector<std::string>& words) { return finish_tool(start_tool(dir.path(), words).get()); }
+    ToolRun tool(const std::vector<std::string>& words, int uid = -1) {
+        return finish_tool(start_tool(dir.path(), words, uid).get());
+    }
+    // The names in the directory besides the wall, the configuration, the drop file and the menu.
+    std::vector<std::string> other_files() {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename();
+            if (name != "QUIPWALL.DAT" && name != "QUIPWALL.CFG" && name != "DOOR.SYS" && name != "QMENU.ASC")
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    mode_t mode_of(const std::string& name) {
+        struct stat st {};
+        EXPECT_EQ(::stat(dir.file(name).c_str(), &st), 0) << name;
+        return st.st_mode;
+    }
     std::vector<std::string> senders() {
         const std::string record = wall_file();
         std::vector<std::string> out;
@@ -220,6 +243,105 @@ TEST_F(SysopTool, EveryFailureSaysWhyWithItsStatusAndChangesNothing) {
                   {"Spammer", "buy cheap stuff", "now now now", 4},
                   {"Bob", "hello from bob", "bye", 14}});
     }
+}
+
+// An export over a page that a web server or a BBS may be reading: the page is replaced whole,
+// so whoever opened the old one reads it to its end, and the file keeps its mode (and, for
+// root's cron job, its owner and group); a new page gets the mode the umask gives. Nothing is
+// left beside it.
+TEST_F(SysopTool, ExportReplacesItsFileWholeKeepingItsMode) {
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t WEB = 65534;
+    ASSERT_TRUE(dir.write("wall.html", "the old page"));
+    ASSERT_EQ(::chmod(dir.file("wall.html").c_str(), 0640), 0);
+    if (root) {
+        ASSERT_EQ(::chown(dir.file("wall.html").c_str(), WEB, WEB), 0);
+    }
+    const int reader = ::open(dir.file("wall.html").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ToolRun r = tool({"export", "--format", "html", "--output", "wall.html"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string page;
+    ASSERT_TRUE(dir.read("wall.html", page));
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u) << page;
+    EXPECT_NE(page.find("hello from bob"), std::string::npos);
+    char old_page[64] = {};
+    EXPECT_EQ(::read(reader, old_page, sizeof old_page), 12);
+    EXPECT_STREQ(old_page, "the old page") << "the reader's page stayed whole";
+    ::close(reader);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("wall.html").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, WEB);
+        EXPECT_EQ(st.st_gid, WEB);
+    }
+    EXPECT_EQ(other_files(), std::vector<std::string>{"wall.html"});
+
+    const mode_t mask = ::umask(002);  // a BBS whose group shares its files
+    r = tool({"export", "--format", "text", "--output", "wall.txt"});
+    ::umask(mask);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(mode_of("wall.txt") & 07777, 0664u);
+    EXPECT_EQ(other_files(), (std::vector<std::string>{"wall.html", "wall.txt"}));
+}
+
+// What is not a regular file is written as it is: a FIFO stays one and its reader gets the
+// export, and /dev/stdout is the tool's standard output.
+TEST_F(SysopTool, ExportWritesAFifoOrADeviceAsItIs) {
+    ASSERT_EQ(::mkfifo(dir.file("wall.fifo").c_str(), 0644), 0);
+    const int reader = ::open(dir.file("wall.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ToolRun r = tool({"export", "--format", "text", "--output", "wall.fifo"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string got(65536, '\0');
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    ASSERT_GT(n, 0);
+    got.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(got.rfind("Alice posted:\n    first of alice\n", 0), 0u) << got;
+    EXPECT_TRUE(S_ISFIFO(mode_of("wall.fifo")));
+    EXPECT_EQ(other_files(), std::vector<std::string>{"wall.fifo"});
+
+    r = tool({"export", "--format", "text", "--output", "/dev/stdout"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, got);
+}
+
+// A write that fails part way (here past the tool's file size limit) leaves the old page as it
+// was and nothing beside it, with the message and status of any output that cannot be written.
+TEST_F(SysopTool, AnExportThatFailsLeavesTheOldFile) {
+    ASSERT_TRUE(dir.write("wall.html", "the old page"));
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 100;  // the page is longer
+    const auto xfsz = std::signal(SIGXFSZ, SIG_IGN);  // a write past it fails rather than kills
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto started = start_tool(dir.path(), {"export", "--format", "html", "--output", "wall.html"});
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, xfsz);
+    const ToolRun r = finish_tool(started.get());
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "quipwall-sysop: cannot write wall.html: " + std::string(std::strerror(EFBIG)) + "\n");
+    std::string page;
+    ASSERT_TRUE(dir.read("wall.html", page));
+    EXPECT_EQ(page, "the old page");
+    EXPECT_EQ(other_files(), std::vector<std::string>{"wall.html"});
+}
+
+// A sysop who may write the page but not make files in its directory still gets it written.
+TEST_F(SysopTool, ExportWritesAFileInADirectoryThatTakesNoNewName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
+    constexpr int NOBODY = 65534;
+    ASSERT_TRUE(dir.write("wall.txt", "the old text"));
+    ASSERT_EQ(::chown(dir.file("wall.txt").c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const ToolRun r = tool({"export", "--format", "text", "--output", "wall.txt"}, NOBODY);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text;
+    ASSERT_TRUE(dir.read("wall.txt", text));
+    EXPECT_EQ(text.rfind("Alice posted:", 0), 0u) << text;
 }
 
 // Every command that changes the wall, check --repair too, gives up when another node holds
