@@ -49,7 +49,7 @@ run_one() {
        "$work" "$seeds" >"$log" 2>&1; then
     echo "$t: $(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1), $(grep -Eo '^stat::number_of_executed_units: [0-9]+' "$log" | grep -Eo '[0-9]+') inputs"
     local slow=("$found"/slow-unit-*)
-    [ -e "${slow[0]}" ] && echo "$t: ${#slow[@]} slow inputs kept in $found/"
+    if [ -e "${slow[0]}" ]; then echo "$t: ${#slow[@]} slow inputs kept in $found/"; fi
   else
     echo "$t: FINDING, see $log and $found/"
     return 1
