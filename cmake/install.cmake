@@ -1,6 +1,6 @@
 # What `cmake --install` puts where, and the Debian package `cpack -G DEB` makes from the same
 # rules: the programs into bin/ with their manual pages, the example BBS directory into
-# share/quipwall/, the guides into share/doc/quipwall/.
+# share/quipwall/, the README and the guides into share/doc/quipwall/.
 include(GNUInstallDirs)
 
 # The programs the package carries. Each has its manual page, docs/man/<program>.1; a program
@@ -13,8 +13,11 @@ endforeach()
 
 # Read-only once installed: a sysop copies it to the door's directory, where the wall is kept.
 install(DIRECTORY examples/bbs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quipwall)
-file(GLOB QW_GUIDES CONFIGURE_DEPENDS docs/setup-*.md)
-install(FILES README.md ${QW_GUIDES} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quipwall)
+# The README with the guides and pictures it links to, laid out as in the sources so that its
+# links hold where it is installed.
+file(GLOB QW_DOCS CONFIGURE_DEPENDS docs/setup-*.md docs/*.png)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quipwall)
+install(FILES ${QW_DOCS} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quipwall/docs)
 
 set(CPACK_PACKAGE_NAME quipwall)
 # The door calls itself 2.0b2; "~" sorts a beta before the release it leads to.

@@ -237,8 +237,10 @@ TEST(InstalledDoor, RunsASessionFromTheInstalledExampleDirectory) {
             EXPECT_EQ(lint.status, 0) << name;
             EXPECT_EQ(lint.said, "") << name;
         }
-        for (const char* guide : {"README.md", "setup-enigma.md", "setup-magicka.md", "setup-other.md"})
-            EXPECT_EQ(::access((prefix + "/share/doc/quipwall/" + guide).c_str(), R_OK), 0) << guide;
+        // The README with what it links to, where its links find them.
+        for (const char* doc : {"README.md", "docs/setup-enigma.md", "docs/setup-magicka.md",
+                                "docs/setup-other.md", "docs/menu.png", "docs/sysop-html.png"})
+            EXPECT_EQ(::access((prefix + "/share/doc/quipwall/" + doc).c_str(), R_OK), 0) << doc;
     }
     const std::string bin = prefix + "/bin/quipwall", share = prefix + "/share/quipwall";
     const std::string sysop = prefix + "/bin/quipwall-sysop";
