@@ -17,6 +17,7 @@
 #include "door/doorkit.h"
 #include "kit/dropfile.h"
 #include "kit/dropfile_formats.h"
+#include "kit/fdio.h"
 
 namespace kit {
 
@@ -31,16 +32,6 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 struct BufferFree {
     void operator()(char* p) const { std::free(p); }
 };
-
-bool pwrite_at(int fd, const char* p, std::size_t n, off_t at) {
-    for (std::size_t done = 0; done < n;) {
-        ssize_t w = pwrite(fd, p + done, n - done, at + static_cast<off_t>(done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += static_cast<std::size_t>(w);
-    }
-    return true;
-}
 
 // A drop file is a few kilobytes; anything past this is not one.
 constexpr std::size_t kMostBytes = 1 << 20;
@@ -92,7 +83,7 @@ bool rewrite(const char* path, Copy copy) {
         while (end > first && now[end - 1] == old[end - 1]) --end;
     if (now.size() > old.size() && posix_fallocate(file.fd, 0, static_cast<off_t>(now.size())) != 0)
         return false;  // a full disk refuses here, before anything changed
-    ok = pwrite_at(file.fd, now.data() + first, end - first, static_cast<off_t>(first));
+    ok = pwrite_whole(file.fd, now.data() + first, end - first, static_cast<off_t>(first));
     if (ok && now.size() < old.size()) ok = ftruncate(file.fd, static_cast<off_t>(now.size())) == 0;
     return ok && fsync(file.fd) == 0;
 }

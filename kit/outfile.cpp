@@ -10,23 +10,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "kit/fdio.h"
+
 namespace kit {
 
 namespace {
-
-bool write_all(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
 
 // Closes fd after a write that went as ok says; false with err set when either failed.
 bool close_after(int fd, bool ok, int& err) {
@@ -44,7 +32,7 @@ bool write_in_place(const char* path, const char* data, std::size_t n, int& err)
         err = errno;
         return false;
     }
-    return close_after(fd, write_all(fd, data, n), err);
+    return close_after(fd, write_whole(fd, data, n), err);
 }
 
 mode_t umask_mode() {
@@ -79,7 +67,7 @@ bool write_file_whole(const char* path, const void* data, std::size_t n, int& er
         [[maybe_unused]] const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
     bool ok = ::fchmod(fd, exists ? old.st_mode & 07777 : umask_mode()) == 0 &&
-              write_all(fd, bytes, n) && ::fsync(fd) == 0;
+              write_whole(fd, bytes, n) && ::fsync(fd) == 0;
     ok = close_after(fd, ok, err);
     if (ok && ::rename(temp.c_str(), path) != 0) {
         ok = false;

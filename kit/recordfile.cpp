@@ -12,25 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "kit/fdio.h"
 #include "kit/journal.h"
 
 namespace kit {
 namespace {
-
-bool pwrite_all(int fd, const void* data, std::size_t n) {
-    const char* p = static_cast<const char*>(data);
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    return true;
-}
 
 // The journal cannot be made beside the file for want of permission (the directory is not
 // writable for this user, or a name there is not ours): the record is then written in place.
@@ -120,7 +106,7 @@ LockResult RecordFile::lock(std::size_t len) {
 }
 
 bool RecordFile::write_at_start(const void* data, std::size_t n) {
-    if (pwrite_all(fd_, data, n) && ::fdatasync(fd_) == 0) return true;
+    if (pwrite_whole(fd_, data, n, 0) && ::fdatasync(fd_) == 0) return true;
     error_ = errno;
     return false;
 }
@@ -175,7 +161,7 @@ bool RecordFile::write_record(const void* before, std::size_t before_len, const 
     }
     if (!write_at_start(data, n)) {
         // Put back what the file held, so that it matches what the caller is told.
-        if (journaled_ && pwrite_all(fd_, before, before_len) && ::ftruncate(fd_, st.st_size) == 0 &&
+        if (journaled_ && pwrite_whole(fd_, before, before_len, 0) && ::ftruncate(fd_, st.st_size) == 0 &&
             ::fdatasync(fd_) == 0)
             ::unlink(journal_.c_str());
         return false;
