@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -74,6 +75,17 @@ Session::Session(Terminal terminal) : line_(recorded_session_begin(std::make_uni
 }
 
 Session::~Session() { recorded_session_end(); }
+
+WallRecord::WallRecord() {
+    fileptr = static_cast<fileStruct*>(std::calloc(1, sizeof(fileStruct)));
+    require(fileptr != nullptr, "memory for the record");
+}
+
+// end_program frees the record and leaves null behind.
+WallRecord::~WallRecord() {
+    std::free(fileptr);
+    fileptr = nullptr;
+}
 
 const std::string& Session::sent() {
     kit::tx_flush();

@@ -34,6 +34,16 @@ private:
 };
 Session::Terminal terminal_of(std::uint8_t byte);
 
+// The wall's record in memory (fileptr) for one input, as the door's start-up gives it; freed at
+// the end whether the door freed it on its way out or not.
+class WallRecord {
+public:
+    WallRecord();
+    ~WallRecord();
+    WallRecord(const WallRecord&) = delete;
+    WallRecord& operator=(const WallRecord&) = delete;
+};
+
 // Aborts (a finding) unless every text field of od_control ends within its size.
 void check_control_fields();
 

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -42,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     od_control.od_page_pausing = FALSE;
     maxMsgNum = static_cast<std::int16_t>(data[0] >> 4);
     session.line().incoming.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-    fileptr = static_cast<fileStruct*>(std::calloc(1, sizeof(fileStruct)));
-    fuzz::require(fileptr != nullptr, "memory for the record");
+    const fuzz::WallRecord record;
     load_wall();
     try {
         if (terminal == fuzz::Session::Terminal::ascii)
@@ -52,8 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             menu_ansi();
     } catch (const DoorExit&) {
     }
-    std::free(fileptr);  // end_program frees it and leaves null behind
-    fileptr = nullptr;
     fuzz::check_only_door_codes(session.sent(), terminal);
     struct stat st {};
     fuzz::require(stat("QUIPWALL.DAT", &st) == 0 && st.st_size == WALL_RECORD_SIZE,

@@ -3,7 +3,6 @@
 // reaches the caller as a control byte. The input's first byte picks the terminal and how
 // many of the view's key waits are answered; the rest is QUIPWALL.DAT.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -30,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::write_file("QUIPWALL.DAT", {reinterpret_cast<const char*>(data) + 1, size - 1});
     const fuzz::Session::Terminal terminal = fuzz::terminal_of(data[0]);
     fuzz::Session session(terminal);
-    fileptr = static_cast<fileStruct*>(std::calloc(1, sizeof(fileStruct)));
-    fuzz::require(fileptr != nullptr, "memory for the record");
+    const fuzz::WallRecord record;
     load_wall();
     check_record(*fileptr);
     // Keys for the view's pauses, then a refusal of the posting offer; a security at the
@@ -50,8 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Inactivity or a hang-up ended the view: what was sent so far still counts.
     }
     fuzz::check_only_door_codes(session.sent(), terminal);
-    std::free(fileptr);
-    fileptr = nullptr;
     fuzz::remove_file("QUIPWALL.DAT");
     return 0;
 }

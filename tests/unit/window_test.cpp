@@ -31,6 +31,14 @@ string text_of(const Cells& cells, int row, int col, int n) {
 
 bool same(const Cells& a, const Cells& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
 
+// An area an operation must refuse, for a graphics caller or a plain one, with its error.
+struct RefusedArea {
+    const char* what;
+    bool graphics;
+    int left, top, right, bottom;
+    int error;
+};
+
 class WindowTest : public DoorTest {
 protected:
     void SetUp() override {
@@ -126,13 +134,7 @@ TEST_F(WindowTest, AvatarInsideIsOneClearAreaCodeEvenInColourZero) {
 }
 
 TEST_F(WindowTest, RefusedWindowsDrawAndSendNothing) {
-    struct Case {
-        const char* what;
-        bool graphics;
-        int left, top, right, bottom;
-        int error;
-    };
-    const Case cases[] = {
+    const RefusedArea cases[] = {
         {"plain ASCII caller", false, 11, 9, 67, 15, ERR_NOGRAPHICS},
         {"bottom on row 24", true, 11, 20, 67, 24, ERR_PARAMETER},
         {"bottom on row 25", true, 11, 20, 67, 25, ERR_PARAMETER},
@@ -141,7 +143,7 @@ TEST_F(WindowTest, RefusedWindowsDrawAndSendNothing) {
         {"column 0", true, 0, 9, 67, 15, ERR_PARAMETER},
         {"column 81", true, 11, 9, 81, 15, ERR_PARAMETER},
     };
-    for (const Case& c : cases) {
+    for (const RefusedArea& c : cases) {
         SCOPED_TRACE(c.what);
         c.graphics ? kind(ANSI) : ascii();
         take();
@@ -288,13 +290,7 @@ TEST_F(WindowTest, ScrollByNothingSendsNothing) {
 
 TEST_F(WindowTest, BlocksAreRefusedOutsideTheOutputWindowAndForPlainCallers) {
     std::array<screen_cell, 4> block{};
-    struct Case {
-        const char* what;
-        bool graphics;
-        int left, top, right, bottom;
-        int error;
-    };
-    const Case cases[] = {
+    const RefusedArea cases[] = {
         {"plain ASCII caller", false, 1, 1, 2, 2, ERR_NOGRAPHICS},
         {"row 24", true, 1, 23, 2, 24, ERR_PARAMETER},
         {"row 0", true, 1, 0, 2, 1, ERR_PARAMETER},
@@ -302,7 +298,7 @@ TEST_F(WindowTest, BlocksAreRefusedOutsideTheOutputWindowAndForPlainCallers) {
         {"right before left", true, 2, 1, 1, 2, ERR_PARAMETER},
         {"bottom above top", true, 1, 2, 2, 1, ERR_PARAMETER},
     };
-    for (const Case& c : cases) {
+    for (const RefusedArea& c : cases) {
         SCOPED_TRACE(c.what);
         c.graphics ? kind(ANSI) : ascii();
         take();
