@@ -38,7 +38,7 @@ const char* const USAGE_TEXT =
     "\n"
     "Options:\n"
     "  --wall PATH     the wall file (default: QUIPWALL.DAT in the current directory)\n"
-    "  --config FILE   QUIPWALL.CFG whose DoorDir holds the wall\n"
+    "  --config FILE   QUIPWALL.CFG: the wall is in its DoorDir, or beside it\n"
     "  --help          this text\n"
     "\n"
     "Exit status: 0 done, 1 wrong use, 2 no wall, 3 wall damaged, 4 wall locked by another\n"
@@ -240,25 +240,40 @@ std::optional<Failure> run_command(const std::string& path, const std::string& c
     return Failure{USAGE, "unknown command '" + command + "' (see --help)"};
 }
 
-// The wall's path: --wall as given, or QUIPWALL.DAT in DoorDir of --config, or here.
+// A path from the current directory on, as far as the current directory can be known.
+std::filesystem::path absolute_path(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::path full = p.empty() ? std::filesystem::current_path(ec) : std::filesystem::absolute(p, ec);
+    return ec ? p : full;
+}
+
+// The wall's path: --wall as given; with --config, QUIPWALL.DAT in its DoorDir or, without
+// one, beside it, since the door reads QUIPWALL.CFG in the directory it starts in and takes a
+// relative DoorDir from there; else QUIPWALL.DAT here. Nothing changes directory, so --output
+// stays relative to where the sysop is. The path is made absolute: every message names it.
 std::optional<Failure> find_wall(const std::optional<std::string>& wall, const std::optional<std::string>& config,
                                  std::string& path) {
-    path_buf buf{};
-    if (wall) {
-        kit::resolve_path(wall->c_str(), buf.data(), buf.size());
-        if (buf[0] == '\0') return Failure{USAGE, "the path " + *wall + " is too long"};
-        path = buf.data();
-        return std::nullopt;
-    }
+    std::string wanted = wall ? *wall : wallfile::WALL_FILE;
     if (config) {
         path_buf dir{};
         const int found = config_door_dir(config->c_str(), dir.data(), dir.size());
         if (found < 0) return Failure{NO_WALL, "cannot read the configuration " + *config + ": " + system_text(errno)};
-        if (found > 0 && !kit::change_dir(dir.data()))
-            return Failure{NO_WALL, "cannot enter DoorDir " + std::string(dir.data()) + " of " + *config};
+        std::filesystem::path base = std::filesystem::path(*config).parent_path();
+        if (found > 0) {
+            path_buf native{};
+            kit::dos_to_native(dir.data(), native.data(), native.size());
+            base /= native.data();  // an absolute DoorDir replaces the configuration's directory
+        }
+        base = absolute_path(base);
+        if (found > 0 && !kit::is_directory(base.c_str()))
+            return Failure{NO_WALL, "cannot read the wall: DoorDir " + std::string(dir.data()) + " of " + *config +
+                                        " is no directory (" + base.string() + ")"};
+        wanted = (base / wallfile::WALL_FILE).string();
     }
-    wallfile::wall_path(buf.data(), buf.size());
-    path = buf.data();
+    path_buf buf{};
+    kit::resolve_path(wanted.c_str(), buf.data(), buf.size());
+    if (buf[0] == '\0') return Failure{USAGE, "the path " + wanted + " is too long"};
+    path = absolute_path(buf.data()).string();
     return std::nullopt;
 }
 

@@ -129,6 +129,63 @@ TEST_F(SysopTool, ConfigNamesTheDoorDirectoryThatHoldsTheWall) {
     EXPECT_NE(r.out.find("from Spammer"), std::string::npos);
 }
 
+// A sysop in another directory who names the configuration: the wall is beside it, or in its
+// DoorDir taken from the configuration's directory as the door takes it; a wall not there is
+// named by the path tried, and an export's relative --output stays where the sysop is.
+TEST_F(SysopTool, ConfigFromAnotherDirectoryFindsTheWallWhereTheDoorKeepsIt) {
+    ASSERT_EQ(::mkdir(dir.file("door").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0755), 0);
+    const std::string base = std::filesystem::canonical(dir.path()).string();
+    const std::string record = wall_file();
+    struct Case {
+        const char* what;
+        std::string config;  // QUIPWALL.CFG
+        const char* wall;    // where the wall lies, nullptr for nowhere
+        std::vector<std::string> words;
+        int status;
+        std::string err;  // the whole of standard error
+    };
+    const Case cases[] = {
+        {"beside the configuration, named in full", "MAXMESSAGES 11\r\n", "QUIPWALL.DAT",
+         {"--config", dir.file("QUIPWALL.CFG"), "list"}, 0, ""},
+        {"beside the configuration, named from here", "MAXMESSAGES 11\r\n", "quipwall.dat",
+         {"--config", "../QUIPWALL.CFG", "list"}, 0, ""},
+        {"DoorDir relative to the configuration", "DoorDir door\\\r\n", "door/QUIPWALL.DAT",
+         {"--config", "../QUIPWALL.CFG", "list"}, 0, ""},
+        {"no wall beside the configuration", "MAXMESSAGES 11\r\n", nullptr,
+         {"--config", "../QUIPWALL.CFG", "list"}, 2,
+         "quipwall-sysop: cannot read the wall " + base + "/elsewhere/../QUIPWALL.DAT: " + std::strerror(ENOENT) + "\n"},
+        {"no wall in DoorDir", "DoorDir door\r\n", "QUIPWALL.DAT", {"--config", dir.file("QUIPWALL.CFG"), "check"}, 2,
+         "quipwall-sysop: cannot read the wall " + base + "/door/QUIPWALL.DAT: " + std::strerror(ENOENT) + "\n"},
+        {"no wall here", "MAXMESSAGES 11\r\n", "QUIPWALL.DAT", {"list"}, 2,
+         "quipwall-sysop: cannot read the wall " + base + "/elsewhere/QUIPWALL.DAT: " + std::strerror(ENOENT) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* old : {"QUIPWALL.DAT", "quipwall.dat", "door/QUIPWALL.DAT"}) ::unlink(dir.file(old).c_str());
+        ASSERT_TRUE(dir.write("QUIPWALL.CFG", c.config));
+        if (c.wall) {
+            ASSERT_TRUE(dir.write(c.wall, record));
+        }
+        const ToolRun r = finish_tool(start_tool(dir.file("elsewhere"), c.words).get());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        if (c.status == 0) {
+            EXPECT_NE(r.out.find("from Spammer"), std::string::npos) << r.out;
+        }
+    }
+
+    ASSERT_TRUE(dir.write("QUIPWALL.CFG", "DoorDir door\r\n"));
+    ASSERT_TRUE(dir.write("door/QUIPWALL.DAT", record));
+    const ToolRun r = finish_tool(
+        start_tool(dir.file("elsewhere"), {"--config", "../QUIPWALL.CFG", "export", "--format", "text", "--output", "wall.txt"})
+            .get());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text;
+    ASSERT_TRUE(dir.read("elsewhere/wall.txt", text));
+    EXPECT_NE(text.find("buy cheap stuff"), std::string::npos) << text;
+}
+
 // The JSON export of a wall file, read back by a JSON parser: in either order every message
 // of the file, its texts turned from the PC character set into Unicode, its colours in runs.
 TEST_F(SysopTool, JsonExportReadBackHoldsTheWallFile) {
@@ -214,7 +271,7 @@ TEST_F(SysopTool, EveryFailureSaysWhyWithItsStatusAndChangesNothing) {
         {"no wall to delete from", {"--wall", "nowhere/QUIPWALL.DAT", "delete", "1"}, 2, "cannot open the wall", nullptr},
         {"no wall to check", {"--wall", "nowhere/QUIPWALL.DAT", "check"}, 2, "cannot read the wall", nullptr},
         {"no configuration", {"--config", "MISSING.CFG", "list"}, 2, "cannot read the configuration MISSING.CFG", nullptr},
-        {"DoorDir not there", {"--config", "OTHER.CFG", "clear"}, 2, "cannot enter DoorDir nowhere of OTHER.CFG",
+        {"DoorDir not there", {"--config", "OTHER.CFG", "clear"}, 2, "cannot read the wall: DoorDir nowhere of OTHER.CFG is no directory",
          [](harness::TempDir& d) { d.write("OTHER.CFG", "DoorDir nowhere\r\n"); }},
         {"output not writable", {"export", "--format", "html", "--output", "nowhere/wall.html"}, 5, "cannot write nowhere/wall.html", nullptr},
         {"output device full", {"export", "--format", "json", "--output", "/dev/full"}, 5, "cannot write /dev/full", nullptr},
@@ -362,8 +419,8 @@ TEST_F(SysopTool, LockHeldByANodeThroughoutGivesStatusFourAndNothingChanges) {
     for (std::size_t i = 0; i < commands.size(); ++i) {
         SCOPED_TRACE(commands[i][0]);
         EXPECT_EQ(runs[i].status, 4) << runs[i].err;
-        EXPECT_EQ(runs[i].err, std::string("quipwall-sysop: the wall QUIPWALL.DAT") +
-                                   " stayed locked by another node; nothing was changed\n");
+        EXPECT_EQ(runs[i].err, "quipwall-sysop: the wall " + std::filesystem::canonical(dir.path()).string() +
+                                   "/QUIPWALL.DAT stayed locked by another node; nothing was changed\n");
     }
     EXPECT_EQ(wall_file(), w);
 }
