@@ -1,15 +1,66 @@
 # What `cmake --install` puts where, and the Debian package `cpack -G DEB` makes from the same
 # rules: the programs into bin/ with their manual pages, the example BBS directory into
-# share/quipwall/, the README and the guides into share/doc/quipwall/.
+# share/quipwall/, the README, the guides, the copyright and the changelog into
+# share/doc/quipwall/.
 include(GNUInstallDirs)
+
+# The door calls itself 2.0b2; "~" sorts a beta before the release it leads to.
+set(QW_DEB_VERSION "2.0~b2")
+
+# gzip -9n, as Debian wants manual pages and changelogs: no name or time stamp in the file, so
+# the same page always gives the same bytes. Without gzip the pages are installed as they are.
+find_program(QW_GZIP gzip)
+set(QW_GZIPPED)
+function(qw_gzip source name)
+  set(copy ${PROJECT_BINARY_DIR}/packaging/${name})
+  add_custom_command(OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+    COMMAND ${QW_GZIP} -9nf ${copy}
+    DEPENDS ${source} VERBATIM)
+  set(QW_GZIPPED ${QW_GZIPPED} ${copy}.gz PARENT_SCOPE)
+endfunction()
 
 # The programs the package carries. Each has its manual page, docs/man/<program>.1; a program
 # added here is installed with its page.
 set(QW_PROGRAMS quipwall quipwall-sysop)
 foreach(program IN LISTS QW_PROGRAMS)
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES docs/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(page ${PROJECT_SOURCE_DIR}/docs/man/${program}.1)
+  if(QW_GZIP)
+    qw_gzip(${page} ${program}.1)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
 endforeach()
+
+# The hardening Debian builds its packages with, for the door that reads every caller's bytes
+# and the tool beside it: checked copies where the compiler knows a buffer's size (which
+# needs optimisation, so not in a Debug build), and relocations made read-only at start-up.
+# The sanitizer and fuzz builds check more than this and are left as they are.
+if(NOT QW_SANITIZE AND NOT QW_FUZZ)
+  foreach(target kit door wall sysop ${QW_PROGRAMS})
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+  endforeach()
+  foreach(program IN LISTS QW_PROGRAMS)
+    target_link_options(${program} PRIVATE -Wl,-z,relro -Wl,-z,now)
+  endforeach()
+endif()
+
+# The copyright in Debian's machine-readable form, and the package's changelog.
+configure_file(cmake/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog.in @ONLY)
+install(FILES cmake/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quipwall)
+if(QW_GZIP)
+  qw_gzip(${PROJECT_BINARY_DIR}/packaging/changelog.in changelog)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quipwall)
+else()
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.in DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quipwall
+          RENAME changelog)
+endif()
+if(QW_GZIPPED)
+  add_custom_target(packaging_files ALL DEPENDS ${QW_GZIPPED})
+endif()
 
 # Read-only once installed: a sysop copies it to the door's directory, where the wall is kept.
 install(DIRECTORY examples/bbs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quipwall)
@@ -20,8 +71,7 @@ install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quipwall)
 install(FILES ${QW_DOCS} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quipwall/docs)
 
 set(CPACK_PACKAGE_NAME quipwall)
-# The door calls itself 2.0b2; "~" sorts a beta before the release it leads to.
-set(CPACK_PACKAGE_VERSION "2.0~b2")
+set(CPACK_PACKAGE_VERSION ${QW_DEB_VERSION})
 set(CPACK_PACKAGE_CONTACT "QuipWall developers <quipwall@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door: a shared wall of short two-line colour messages")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -24,6 +24,8 @@ if [ "${1:-}" = package ]; then
   # CPack finds the package's library dependencies with these.
   command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
   command -v file >/dev/null || need+=(file)
+  # scripts/test-package.sh has the built package judged by Debian's own checker.
+  command -v lintian >/dev/null || need+=(lintian)
 fi
 if [ "${1:-}" = bench ]; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack, installs it with apt as a sysop would, and runs the
 # installed door through a session from the installed example directory; removes it again.
+# Debian's lintian judges the package first.
 # It installs system-wide: for a fresh machine (CI), not for a shared one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,11 +24,15 @@ deb=${debs[0]}
 echo "== package: $deb =="
 dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Depends):'
 contents=$(dpkg-deb --contents "$deb")
-for f in ./usr/bin/quipwall ./usr/bin/quipwall-sysop ./usr/share/man/man1/quipwall.1 \
-         ./usr/share/man/man1/quipwall-sysop.1 ./usr/share/quipwall/QUIPWALL.CFG \
-         ./usr/share/quipwall/ascii/DOOR.SYS ./usr/share/doc/quipwall/README.md; do
+for f in ./usr/bin/quipwall ./usr/bin/quipwall-sysop ./usr/share/man/man1/quipwall.1.gz \
+         ./usr/share/man/man1/quipwall-sysop.1.gz ./usr/share/quipwall/QUIPWALL.CFG \
+         ./usr/share/quipwall/ascii/DOOR.SYS ./usr/share/doc/quipwall/README.md \
+         ./usr/share/doc/quipwall/copyright ./usr/share/doc/quipwall/changelog.gz; do
   grep -q " $f\$" <<<"$contents" || { echo "missing from the package: $f" >&2; exit 1; }
 done
+echo "== lintian =="
+# Errors and warnings fail the package; the notes (informational tags) are shown.
+lintian --fail-on error,warning --display-info "$deb"
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$deb"
 trap 'DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq quipwall' EXIT
 echo "== the installed door =="

@@ -227,18 +227,23 @@ TEST(InstalledDoor, RunsASessionFromTheInstalledExampleDirectory) {
                                     prefix + "' >/dev/null";
         ASSERT_EQ(std::system(install.c_str()), 0) << install;
         // A minimal system may leave manual pages out of what packages install; a prefix of
-        // this build's own has them, and they read without a warning where groff is there.
+        // this build's own has them, compressed as Debian wants them where the build found
+        // gzip, and they read without a warning where groff is there.
         const bool groff = std::system("command -v groff >/dev/null") == 0;
+        const bool gzip = std::system("command -v gzip >/dev/null") == 0;
         for (const char* name : {"quipwall.1", "quipwall-sysop.1"}) {
-            const std::string page = prefix + "/share/man/man1/" + name;
-            ASSERT_EQ(::access(page.c_str(), R_OK), 0) << page;
+            const std::string page = prefix + "/share/man/man1/" + name + (gzip ? ".gz" : "");
+            const std::string read = (gzip ? "gzip -dc '" : "cat '") + page + "'";
+            const Ran text = run(read);
+            ASSERT_EQ(text.status, 0) << page;
+            EXPECT_EQ(text.said.rfind(".TH ", 0), 0u) << page;
             if (!groff) continue;
-            const Ran lint = run("groff -man -ww -z -Tutf8 '" + page + "' 2>&1");
+            const Ran lint = run(read + " | groff -man -ww -z -Tutf8 2>&1");
             EXPECT_EQ(lint.status, 0) << name;
             EXPECT_EQ(lint.said, "") << name;
         }
         // The README with what it links to, where its links find them.
-        for (const char* doc : {"README.md", "docs/setup-enigma.md", "docs/setup-magicka.md",
+        for (const char* doc : {"README.md", "copyright", "docs/setup-enigma.md", "docs/setup-magicka.md",
                                 "docs/setup-other.md", "docs/menu.png", "docs/sysop-html.png"})
             EXPECT_EQ(::access((prefix + "/share/doc/quipwall/" + doc).c_str(), R_OK), 0) << doc;
     }
