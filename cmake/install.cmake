@@ -58,8 +58,12 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.in DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quipwall
           RENAME changelog)
 endif()
+# Made with the programs, so that a build of the door alone can be installed too.
 if(QW_GZIPPED)
   add_custom_target(packaging_files ALL DEPENDS ${QW_GZIPPED})
+  foreach(program IN LISTS QW_PROGRAMS)
+    add_dependencies(${program} packaging_files)
+  endforeach()
 endif()
 
 # Read-only once installed: a sysop copies it to the door's directory, where the wall is kept.
