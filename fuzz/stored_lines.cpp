@@ -9,6 +9,7 @@
 #include "door/doorkit.h"
 #include "fuzz/fuzz_door.h"
 #include "wall/quipwall.h"
+#include "wall/stored_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;

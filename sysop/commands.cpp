@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sysop/sysop.h"
+#include "wall/stored_line.h"
 #include "wall/wallfile.h"
 
 namespace sysop {
@@ -89,9 +90,9 @@ std::string list_wall(const fileStruct& rec, bool plain) {
     if (rec.numOfRecs == 0) return "The wall is empty.\n";
     for (int k = 1; k <= rec.numOfRecs; ++k) {
         const auto text = [&](const char* line) {
-            return utf8_of(plain ? without_codes(line) : std::string(line, strnlen(line, LINE_SIZE)));
+            return utf8_of(plain ? without_codes(line) : std::string(field_text(line, LINE_SIZE)));
         };
-        out += std::to_string(k) + "  from " + utf8_of(std::string(rec.from[k], strnlen(rec.from[k], FROM_SIZE))) +
+        out += std::to_string(k) + "  from " + utf8_of(field_text(rec.from[k], FROM_SIZE)) +
                "  colour " + std::to_string(rec.mesgColor[k]) + "\n";
         out += "    " + text(rec.line1[k]) + "\n    " + text(rec.line2[k]) + "\n";
     }
@@ -116,11 +117,11 @@ CheckReport check_wall(std::string_view bytes, bool journal_left) {
     fileStruct rec{};
     std::memcpy(&rec, bytes.data(), std::min(bytes.size(), size));
     const int count = rec.numOfRecs;
-    if (count < 0 || count > wallfile::TOP_SLOT)
-        damaged("count: " + std::to_string(count) + ", outside 0 to " + std::to_string(wallfile::TOP_SLOT));
+    if (count < 0 || count > LAST_SLOT)
+        damaged("count: " + std::to_string(count) + ", outside 0 to " + std::to_string(LAST_SLOT));
     else
         report.lines.push_back("count: " + std::to_string(count) + " messages");
-    const int last = std::clamp(count, 0, wallfile::TOP_SLOT);
+    const int last = std::clamp(count, 0, LAST_SLOT);
     for (int k = 1; k <= last; ++k) {
         if (!terminated(rec.from[k], FROM_SIZE)) damaged("message " + std::to_string(k) + ": the sender has no end");
         if (!terminated(rec.line1[k], LINE_SIZE)) damaged("message " + std::to_string(k) + ": the first line has no end");

@@ -3,17 +3,15 @@
 // caller's text is escaped for the format, so that no post can add markup or script.
 #include <array>
 #include <cstdio>
-#include <cstring>
 
 #include "door/termcodes.h"
 #include "sysop/sysop.h"
+#include "wall/stored_line.h"
 
 namespace sysop {
 namespace {
 
 constexpr int FRAME_ATTR = 0x07;  // grey on black, the door's own text
-
-std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
 // The colour a message's first line starts in. The full-screen wall draws the sender in white
 // just before, so a message colour of -1 (which changes nothing) leaves its text white.
@@ -27,17 +25,11 @@ void each_message(const fileStruct& rec, bool newest_first, Each each) {
 std::string as_text(const fileStruct& rec, bool newest_first) {
     std::string out;
     each_message(rec, newest_first, [&](int k) {
-        out += utf8_of(field(rec.from[k], FROM_SIZE)) + " posted:\n";
+        out += utf8_of(field_text(rec.from[k], FROM_SIZE)) + " posted:\n";
         out += "    " + utf8_of(without_codes(rec.line1[k])) + "\n";
         out += "    " + utf8_of(without_codes(rec.line2[k])) + "\n\n";
     });
     return out;
-}
-
-// The separator the ASCII wall view draws between messages.
-std::string separator() {
-    return std::string(3, '\xC4') + std::string(33, '\xCD') + " \xE8 " + std::string(33, '\xCD') +
-           std::string(3, '\xC4');
 }
 
 std::string as_ansi(const fileStruct& rec, bool newest_first) {
@@ -49,7 +41,7 @@ std::string as_ansi(const fileStruct& rec, bool newest_first) {
     };
     each_message(rec, newest_first, [&](int k) {
         colour(FRAME_ATTR);
-        out += separator() + "\r\n   " + field(rec.from[k], FROM_SIZE) + " POSTED:\r\n";
+        out += std::string(ascii_separator()) + "\r\n   " + std::string(field_text(rec.from[k], FROM_SIZE)) + " POSTED:\r\n";
         int attr = text_colour(rec, k);
         for (const char* line : {rec.line1[k], rec.line2[k]}) {
             colour(FRAME_ATTR);
@@ -62,7 +54,7 @@ std::string as_ansi(const fileStruct& rec, bool newest_first) {
         }
     });
     colour(FRAME_ATTR);
-    out += separator() + "\r\n";
+    out += std::string(ascii_separator()) + "\r\n";
     return out;
 }
 
@@ -107,7 +99,7 @@ std::string as_html(const fileStruct& rec, bool newest_first) {
         "<title>QuipWall</title>\n<style>" + html_style() + "</style>\n</head>\n<body>\n<h1>QuipWall</h1>\n";
     if (rec.numOfRecs == 0) out += "<p>The wall is empty.</p>\n";
     each_message(rec, newest_first, [&](int k) {
-        out += "<div class=\"message\">\n<div class=\"from\">" + html_escaped(utf8_of(field(rec.from[k], FROM_SIZE))) +
+        out += "<div class=\"message\">\n<div class=\"from\">" + html_escaped(utf8_of(field_text(rec.from[k], FROM_SIZE))) +
                " posted:</div>\n";
         int attr = text_colour(rec, k);
         for (const char* line : {rec.line1[k], rec.line2[k]}) {
@@ -144,7 +136,7 @@ std::string json_string(const std::string& utf8) {
 }
 
 std::string json_line(const char* line, int& attr) {
-    std::string out = "{\"stored\":" + json_string(utf8_of(field(line, LINE_SIZE))) +
+    std::string out = "{\"stored\":" + json_string(utf8_of(field_text(line, LINE_SIZE))) +
                       ",\"text\":" + json_string(utf8_of(without_codes(line))) + ",\"runs\":[";
     bool first = true;
     for (const Run& run : runs_of(line, attr)) {
@@ -164,7 +156,7 @@ std::string as_json(const fileStruct& rec, bool newest_first) {
         const std::string line1 = json_line(rec.line1[k], attr);
         const std::string line2 = json_line(rec.line2[k], attr);
         out += std::string(first ? "\n" : ",\n") + "{\"slot\":" + std::to_string(k) +
-               ",\"from\":" + json_string(utf8_of(field(rec.from[k], FROM_SIZE))) +
+               ",\"from\":" + json_string(utf8_of(field_text(rec.from[k], FROM_SIZE))) +
                ",\"colour\":" + std::to_string(rec.mesgColor[k]) + ",\"lines\":[" + line1 + "," + line2 + "]}";
         first = false;
     });

@@ -26,8 +26,6 @@ std::string utf8_of(std::string_view cp437);
 // The PC character set form of a UTF-8 text; false when it holds a character the set lacks,
 // a control character, or is not UTF-8.
 bool cp437_of(std::string_view utf8, std::string& out);
-// The columns in which the full-screen wall shows a line: the characters past them never show.
-constexpr int SHOWN_COLUMNS = 66;
 // A stored line as the full-screen wall shows it, its colour codes (|4|, |12|) taken out.
 std::string without_codes(const char* line);
 // The pieces of a stored line in their text attributes as the full-screen view draws them:

@@ -1,18 +1,12 @@
 // The wall's texts for the sysop: the PC character set to UTF-8 and back, and stored lines
 // read as the full-screen wall shows them (colour codes taken out, or as runs of one attribute).
-#include <cstring>
-
 #include "kit/cp437.h"
 #include "kit/utf8.h"
 #include "sysop/sysop.h"
+#include "wall/stored_line.h"
 
 namespace sysop {
 namespace {
-
-// The door shows a control byte or DEL from a stored text as a blank.
-unsigned char shown(unsigned char c) { return (c < 32 || c == 127) ? ' ' : c; }
-
-std::size_t field_length(const char* text, std::size_t size) { return strnlen(text, size); }
 
 // One UTF-8 character from s at i (moved past it); -1 when the bytes are not UTF-8.
 long next_code_point(std::string_view s, std::size_t& i) {
@@ -33,7 +27,7 @@ long next_code_point(std::string_view s, std::size_t& i) {
 
 std::string utf8_of(std::string_view cp437) {
     std::string out;
-    for (char c : cp437) out += kit::cp437_utf8(shown(static_cast<unsigned char>(c)));
+    for (char c : cp437) out += kit::cp437_utf8(static_cast<unsigned char>(shown_char(c)));
     return out;
 }
 
@@ -65,23 +59,16 @@ std::string without_codes(const char* line) {
 
 std::vector<Run> runs_of(const char* line, int& attr) {
     std::vector<Run> runs;
-    const std::size_t length = field_length(line, LINE_SIZE);
-    std::size_t i = 0;
-    // One screen column at a time, as the full-screen view draws a line: at most one code read
-    // before each character (a second code right behind it shows as characters), and nothing
-    // read past the last column, not even a code.
-    for (int column = 0; column < SHOWN_COLUMNS && i < length; ++column) {
-        int value = 0;
-        const int code = stored_code_length(line, static_cast<int>(i), &value);
-        if (code > 0) {
+    walk_shown_line(
+        line,
+        [&](int value) {
             // The code -1 leaves the colour as it was.
             if (value != -1) attr = value;
-            i += static_cast<std::size_t>(code);
-            if (i >= length) break;
-        }
-        if (runs.empty() || runs.back().attr != attr) runs.push_back({std::string(), attr});
-        runs.back().text += static_cast<char>(shown(static_cast<unsigned char>(line[i++])));
-    }
+        },
+        [&](int, char shown) {
+            if (runs.empty() || runs.back().attr != attr) runs.push_back({std::string(), attr});
+            runs.back().text += shown;
+        });
     return runs;
 }
 

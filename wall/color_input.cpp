@@ -3,11 +3,11 @@
 // stored with a colour code (|4|, |12|) wherever the colour changes.
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 
 #include "door/doorkit.h"
 #include "wall/quipwall.h"
+#include "wall/stored_line.h"
 
 namespace {
 
@@ -15,17 +15,14 @@ constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESC = 27;
 constexpr int KEY_DEL = 127;
-constexpr char CODE_BAR = '|';
 
-// A line takes at most 66 characters (columns 8 to 73 in the posting screen); the next column
-// shows a key that the full line does not take.
-constexpr int MAX_CHARACTERS = 66;
+// A line takes as many characters as the wall shows (columns 8 to 73 in the posting screen);
+// the next column shows a key that the full line does not take.
 constexpr int FULL_COLUMN = 74;
 // One code before the first character and one after each: the line and the colour stack that
 // hold the most a caller can type.
-constexpr int MAX_CODES = MAX_CHARACTERS + 1;
-constexpr int LONGEST_CODE = 4;  // |10| to |15|
-static_assert(MAX_CHARACTERS + MAX_CODES * LONGEST_CODE + 1 <= LINE_SIZE,
+constexpr int MAX_CODES = SHOWN_COLUMNS + 1;
+static_assert(SHOWN_COLUMNS + MAX_CODES * LONGEST_CODE + 1 <= LINE_SIZE,
               "the fullest line fits a stored message line");
 
 constexpr int FIRST_COLOUR = 1;
@@ -44,13 +41,9 @@ struct Entry {
     int num_colors = 0;
     bool full_key_shown = false;  // a key the full line did not take stands at full_column
 
-    // A '|' is never taken as a typed character, so every bar in the line belongs to a code:
-    // the code ending at ctr is found by its bars alone. 0 when the line does not end in one.
-    int trailing_code() const {
-        if (ctr < 3 || msg_line[ctr - 1] != CODE_BAR) return 0;
-        if (msg_line[ctr - 3] == CODE_BAR) return 3;
-        return ctr >= 4 && msg_line[ctr - 4] == CODE_BAR ? 4 : 0;
-    }
+    // A '|' is never taken as a typed character, so every bar in the line belongs to a code.
+    // 0 when the line does not end in one.
+    int trailing_code() const { return code_ending_at(msg_line, ctr); }
 
     // Takes the code that ends the line out again, with its colour; the colour before it is
     // in force once more.
@@ -66,8 +59,7 @@ struct Entry {
     // stand side by side) and puts the colour in force.
     void append_code(int chosen) {
         drop_trailing_code();
-        ctr += std::snprintf(&msg_line[ctr], static_cast<std::size_t>(LINE_SIZE - ctr), "|%d|",
-                             chosen);
+        ctr += put_code(&msg_line[ctr], static_cast<std::size_t>(LINE_SIZE - ctr), chosen);
         last_color[++num_colors] = chosen;
         color = chosen;
         od_set_attrib(color);
@@ -137,7 +129,7 @@ void input_With_Color(char* msg_line, int line, int column) {
     // The line starts in the attribute in force, which the line before it left (7 when the
     // terminal's attribute is not known), so that its stored form reads back in those colours.
     const int in_force = od_control.od_cur_attrib;
-    Entry entry{msg_line, line, column, column, std::min(FULL_COLUMN, column + MAX_CHARACTERS),
+    Entry entry{msg_line, line, column, column, std::min(FULL_COLUMN, column + SHOWN_COLUMNS),
                 0, in_force >= 0 ? in_force : 7};
     entry.last_color[0] = entry.color;
     od_set_cursor(line, column);

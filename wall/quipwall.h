@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 constexpr int MAX_SLOTS = 12;       // slots 0-11 in the record
+constexpr int LAST_SLOT = MAX_SLOTS - 1;  // slots 1-11 hold messages
 constexpr int FROM_SIZE = 36;
 constexpr int LINE_SIZE = 350;
 constexpr int WALL_RECORD_SIZE = 8858;
@@ -54,10 +56,8 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
 void packEm();
 
 // Rendering of stored lines.
+// A message's two lines at rows row + 1 and row + 2, in the colours the sender chose.
 void printLine(const char* text_line1, const char* text_line2, int text_color);
-// At a vertical bar at text[at]: 3 or 4 for a stored colour code (|4|, |12|), with its value
-// read as atoi reads it; 0 when the bar is an ordinary character. Never reads past the NUL.
-int stored_code_length(const char* text, int at, int* value);
 
 // A message's block at the global row (its header row): frame rules at row - 1 and row + 3 in
 // frame_colour, the sender in bright white, the lines from text_colour on (printLine).
@@ -79,6 +79,8 @@ int any_key();
 [[noreturn]] void menu_ascii();
 void userAscii();
 void draw_line_ascii();
+// The line draw_line_ascii draws between messages, in the PC character set.
+std::string_view ascii_separator();
 // A stored line as the ASCII view shows it: codes removed, at most 70 text positions.
 void show_line_ascii(const char* text);
 // A caller's text (a sender, a typed line) shown as it stands, colour-code characters

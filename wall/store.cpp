@@ -25,7 +25,7 @@ void console_error(const char* what, int err) {
     std::fprintf(stderr, "%s: %s\n", what, std::strerror(err));
 }
 
-int effective_limit() { return std::clamp<int>(maxMsgNum, 0, wallfile::TOP_SLOT); }
+int effective_limit() { return std::clamp<int>(maxMsgNum, 0, LAST_SLOT); }
 
 // Copies a text into a field up to and including its NUL, never past the field.
 void copy_text(char* field, std::size_t size, const char* text) {

@@ -55,7 +55,7 @@ bool wait_writable(const char* path, pause_fn pause, int& err) {
 void wall_path(char* out, std::size_t cap) { kit::resolve_path(WALL_FILE, out, cap); }
 
 void keep_in_record(fileStruct& rec) {
-    rec.numOfRecs = static_cast<std::int16_t>(std::clamp<int>(rec.numOfRecs, 0, TOP_SLOT));
+    rec.numOfRecs = static_cast<std::int16_t>(std::clamp<int>(rec.numOfRecs, 0, LAST_SLOT));
     for (int k = 0; k < MAX_SLOTS; ++k) {
         rec.from[k][FROM_SIZE - 1] = '\0';
         rec.line1[k][LINE_SIZE - 1] = '\0';

@@ -12,7 +12,6 @@
 namespace wallfile {
 
 constexpr const char* WALL_FILE = "QUIPWALL.DAT";
-constexpr int TOP_SLOT = MAX_SLOTS - 1;  // slots 1-11 can hold messages
 
 // How a user of the store waits between tries: the door lets its kernel run (so a hang-up or
 // a signal ends the session at once), the sysop's tool just sleeps.

@@ -6,6 +6,7 @@
 #include "tests/support/fake_line.h"
 #include "tests/unit/output_cells.h"
 #include "wall/quipwall.h"
+#include "wall/stored_line.h"
 
 namespace {
 

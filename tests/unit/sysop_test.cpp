@@ -24,6 +24,7 @@
 #include "tests/unit/store_fixture.h"
 #include "tests/unit/screen_probe.h"
 #include "wall/quipwall.h"
+#include "wall/stored_line.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ protected:
     using Cells = std::vector<std::pair<unsigned char, int>>;
     static Cells cells_of(int screen_row, int first_column) {
         Cells out;
-        for (int c = first_column; c < first_column + sysop::SHOWN_COLUMNS; ++c) {
+        for (int c = first_column; c < first_column + SHOWN_COLUMNS; ++c) {
             const screen_cell& cell = screen_probe::cell(c, screen_row);
             out.emplace_back(cell.ch, cell.attr);
         }
