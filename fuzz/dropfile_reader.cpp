@@ -10,7 +10,7 @@
 #include "kit/dropfile.h"
 
 namespace {
-constexpr std::string_view dorinfo =
+constexpr std::string_view DORINFO =
     "Fuzz BBS\r\nSYSOP\r\nONE\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nJOHN\r\nCALLER\r\n"
     "Town\r\n1\r\n100\r\n60\r\n-1\r\n";
 }
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::enter_scratch_dir();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const bool exitinfo = std::strcmp(DROP_FILE_NAME, "EXITINFO.BBS") == 0;
-    if (exitinfo) fuzz::write_file("DORINFO1.DEF", dorinfo);
+    if (exitinfo) fuzz::write_file("DORINFO1.DEF", DORINFO);
     fuzz::write_file(DROP_FILE_NAME, input);
     {
         fuzz::Session session(fuzz::Session::Terminal::ascii);

@@ -70,8 +70,7 @@ Session::Session(Terminal terminal) : line_(recorded_session_begin(std::make_uni
     od_control.user_ansi = terminal != Terminal::ascii;
     od_control.user_avatar = terminal == Terminal::avatar;
     // The boxes the door sets up after start-up, so that its windows are framed as callers see them.
-    static constexpr unsigned char double_box[6] = {201, 205, 187, 186, 200, 188};
-    std::memcpy(od_control.od_box_chars, double_box, sizeof double_box);
+    std::memcpy(od_control.od_box_chars, DOUBLE_BOX, sizeof DOUBLE_BOX);
 }
 
 Session::~Session() { recorded_session_end(); }
@@ -93,11 +92,6 @@ const std::string& Session::sent() {
 }
 
 namespace {
-
-template <std::size_t N>
-bool terminated(const char (&field)[N]) {
-    return std::memchr(field, '\0', N) != nullptr;
-}
 
 // ^V commands and how many argument bytes follow the command byte.
 int avatar_arguments(unsigned char command) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,12 @@ public:
     WallRecord(const WallRecord&) = delete;
     WallRecord& operator=(const WallRecord&) = delete;
 };
+
+// Whether a text field ends within its size.
+template <std::size_t N>
+bool terminated(const char (&field)[N]) {
+    return std::memchr(field, '\0', N) != nullptr;
+}
 
 // Aborts (a finding) unless every text field of od_control ends within its size.
 void check_control_fields();

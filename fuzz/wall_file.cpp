@@ -15,9 +15,8 @@ namespace {
 void check_record(const fileStruct& rec) {
     fuzz::require(rec.numOfRecs >= 0 && rec.numOfRecs < MAX_SLOTS, "the count fits the record");
     for (int k = 0; k < MAX_SLOTS; ++k)
-        fuzz::require(std::memchr(rec.from[k], '\0', FROM_SIZE) != nullptr &&
-                          std::memchr(rec.line1[k], '\0', LINE_SIZE) != nullptr &&
-                          std::memchr(rec.line2[k], '\0', LINE_SIZE) != nullptr,
+        fuzz::require(fuzz::terminated(rec.from[k]) && fuzz::terminated(rec.line1[k]) &&
+                          fuzz::terminated(rec.line2[k]),
                       "every text of the record ends within its field");
 }
 

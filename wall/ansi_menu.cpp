@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr char menu_keys[] = "AVGQ1234";
+constexpr char MENU_KEYS[] = "AVGQ1234";
 
 // The window over the menu file, the choices in it and the prompt below it; the window is
 // gone again once a key has been chosen, the prompt stays.
@@ -17,7 +17,7 @@ char choose_in_window() {
     od_printf("`red`2 `cyan`- `red`V`cyan`iew QuipWalls            `red`4 `cyan`- `red`Q`cyan`uit To BBS");
     od_set_cursor(20, 13);
     od_printf("`bright yellow`Choose Your Destiny: ");
-    const char selection = od_get_answer(menu_keys);
+    const char selection = od_get_answer(MENU_KEYS);
     od_window_remove(menu_window);
     return selection;
 }
@@ -27,7 +27,7 @@ char choose_in_window() {
 void menu_ansi() {
     for (;;) {
         od_send_file("QMENU");
-        const char selection = od_control.user_rip ? od_get_answer(menu_keys) : choose_in_window();
+        const char selection = od_control.user_rip ? od_get_answer(MENU_KEYS) : choose_in_window();
         act_on_menu_choice(selection, addMsg, userAnsi);
     }
 }

@@ -5,13 +5,13 @@
 
 namespace {
 
-constexpr int first_header_row = 8;
-constexpr int block_rows = 5;
-constexpr int page_last_row = 21;  // the third block of a page ends here
-constexpr int page_prompt_row = 23;
-constexpr int page_prompt_column = 33;
-constexpr int offer_column = 20;
-constexpr char smash_a_key[] = "`red`S`grey`m`red`A`grey`s`red`H `grey`a `red`K`grey`e`red`Y";
+constexpr int FIRST_HEADER_ROW = 8;
+constexpr int BLOCK_ROWS = 5;
+constexpr int PAGE_LAST_ROW = 21;  // the third block of a page ends here
+constexpr int PAGE_PROMPT_ROW = 23;
+constexpr int PAGE_PROMPT_COLUMN = 33;
+constexpr int OFFER_COLUMN = 20;
+constexpr char SMASH_A_KEY[] = "`red`S`grey`m`red`A`grey`s`red`H `grey`a `red`K`grey`e`red`Y";
 
 }  // namespace
 
@@ -23,11 +23,11 @@ void printMsg() {
 
 void nextSet() {
     od_set_attrib(12);
-    od_set_cursor(page_prompt_row, page_prompt_column);
-    od_printf("%s", smash_a_key);
+    od_set_cursor(PAGE_PROMPT_ROW, PAGE_PROMPT_COLUMN);
+    od_printf("%s", SMASH_A_KEY);
     any_key();
     // Scrolling the 16 rows by more than their number blanks them all, the prompt with them.
-    od_scroll(1, first_header_row, 79, page_prompt_row, 18, 0);
+    od_scroll(1, FIRST_HEADER_ROW, 79, PAGE_PROMPT_ROW, 18, 0);
     od_set_attrib(15);
     row = screen_top;
 }
@@ -36,17 +36,17 @@ void userAnsi() {
     od_clr_scr();
     od_send_file("QLOGO");
 
-    screen_top = first_header_row;
+    screen_top = FIRST_HEADER_ROW;
     row = screen_top;
     // Three blocks a page, on every page: a block whose header row lies below the page turns
     // it first, before the 4th, 7th and 10th message alike, so no block goes below row 21.
     for (recNum = 1; recNum <= fileptr->numOfRecs && recNum <= maxMsgNum; ++recNum) {
-        if (row > page_last_row) nextSet();
+        if (row > PAGE_LAST_ROW) nextSet();
         printMsg();
-        row += block_rows;
+        row += BLOCK_ROWS;
     }
 
-    od_set_cursor(row + 2, offer_column);
+    od_set_cursor(row + 2, OFFER_COLUMN);
     od_set_attrib(14);
     if (may_post()) {
         od_printf("DO YOU WANT TO ADD? `red`[Y/N] `bright yellow`<ENTER> = NO ");
@@ -59,7 +59,7 @@ void userAnsi() {
         }
     } else {
         // In the offer's yellow up to column 33, where the prompt's letters stand on a page.
-        od_printf("             %s", smash_a_key);
+        od_printf("             %s", SMASH_A_KEY);
         any_key();
     }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "door/doorkit.h"
+#include "wall/decimal.h"
 #include "wall/quipwall.h"
 
 namespace {
@@ -14,17 +15,8 @@ namespace {
 constexpr std::size_t WORD_SIZE = 60;  // cfgFile, argument and info_path: 59 and the terminator
 constexpr int LAST_OPTION_WORD = 10;   // words after the tenth are not looked at
 
-// A decimal number the way the C library's conversion reads one: blanks, a sign, digits up to
-// the first non-digit, 0 without digits. Wraps instead of overflowing; callers keep low bits.
-unsigned long read_decimal(const char* text) {
-    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = (*text++ == '-');
-    unsigned long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        value = value * 10 + static_cast<unsigned long>(*text - '0');
-    return negative ? 0ul - value : value;
-}
+// A port option's number: the C library skips every white-space character before one.
+unsigned long read_number(const char* text) { return read_decimal(text, " \t\n\v\f\r"); }
 
 // Removes the first count characters of word, shifting the rest (terminator included) down.
 void drop_front(char* word, std::size_t count) {
@@ -45,10 +37,10 @@ void copy_word(char* out, const char* in) {
 // back. Taken from the whole word, not the cut copy, so that a word too long for its field
 // stays too long for any address and is refused rather than cut into another port.
 bool connect_word(const char* word) {
-    constexpr char key[] = "CONNECT=";
-    for (std::size_t i = 0; i + 1 < sizeof key; ++i)
-        if (std::toupper(static_cast<unsigned char>(word[i])) != key[i]) return false;
-    std::snprintf(od_control.od_connect, sizeof od_control.od_connect, "%s", word + sizeof key - 1);
+    constexpr char CONNECT_KEY[] = "CONNECT=";
+    for (std::size_t i = 0; i + 1 < sizeof CONNECT_KEY; ++i)
+        if (std::toupper(static_cast<unsigned char>(word[i])) != CONNECT_KEY[i]) return false;
+    std::snprintf(od_control.od_connect, sizeof od_control.od_connect, "%s", word + sizeof CONNECT_KEY - 1);
     return true;
 }
 
@@ -57,13 +49,13 @@ bool connect_word(const char* word) {
 void parse_params(char* param) {
     if (std::strstr(param, "L:") != nullptr) {
         drop_front(param, 2);
-        od_control.baud = static_cast<std::uint32_t>(read_decimal(param));
+        od_control.baud = static_cast<std::uint32_t>(read_number(param));
     } else if (std::strstr(param, "ADDRESS:") != nullptr) {
         drop_front(param, 8);
-        od_control.od_com_address = static_cast<std::uint16_t>(read_decimal(param));
+        od_control.od_com_address = static_cast<std::uint16_t>(read_number(param));
     } else if (std::strstr(param, "IRQ:") != nullptr) {
         drop_front(param, 4);
-        od_control.od_com_irq = static_cast<std::uint8_t>(read_decimal(param));
+        od_control.od_com_irq = static_cast<std::uint8_t>(read_number(param));
     } else if (std::strcmp(param, "NOFOSSIL") == 0) {
         od_control.od_no_fossil = TRUE;
     }

@@ -15,9 +15,9 @@ struct Interface {
     void (*menu)();
     void (*view)();
 };
-constexpr Interface ascii_interface{menu_ascii, userAscii};
+constexpr Interface ASCII_INTERFACE{menu_ascii, userAscii};
 // RIP, AVATAR and ANSI callers get windows, placed text and colours.
-constexpr Interface full_screen_interface{menu_ansi, userAnsi};
+constexpr Interface FULL_SCREEN_INTERFACE{menu_ansi, userAnsi};
 
 }  // namespace
 
@@ -42,8 +42,7 @@ int main(int argc, char* argv[]) {
     od_init();
 
     od_control.od_page_pausing = FALSE;
-    static constexpr unsigned char double_box[6] = {201, 205, 187, 186, 200, 188};
-    std::memcpy(od_control.od_box_chars, double_box, sizeof double_box);
+    std::memcpy(od_control.od_box_chars, DOUBLE_BOX, sizeof DOUBLE_BOX);
 
     od_clr_scr();
     load_wall();
@@ -52,7 +51,7 @@ int main(int argc, char* argv[]) {
     detect_rip();
 
     const bool full_screen = od_control.user_rip || od_control.user_avatar || od_control.user_ansi;
-    const Interface& chosen = full_screen ? full_screen_interface : ascii_interface;
+    const Interface& chosen = full_screen ? FULL_SCREEN_INTERFACE : ASCII_INTERFACE;
     if (logon)
         chosen.view();
     else

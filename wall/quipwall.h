@@ -22,6 +22,9 @@ struct fileStruct {
 };
 static_assert(sizeof(fileStruct) == WALL_RECORD_SIZE, "the record is 8858 bytes, no padding");
 
+// The frame of the wall's windows, a double line, set up once the session has started.
+constexpr unsigned char DOUBLE_BOX[6] = {201, 205, 187, 186, 200, 188};
+
 // Globals of the wall.
 extern fileStruct* fileptr;
 extern std::int16_t maxMsgNum;
@@ -75,6 +78,14 @@ void choose_sender(char ident, char (&fromIn)[FROM_SIZE]);
 // Waits for any key; a cursor or function key (0 and its scan code) is taken whole.
 int any_key();
 
+// A caller's own text, in both interfaces. The highest character a message line takes from the
+// caller: highest as always, or 255 for a caller on a UTF-8 terminal, and the sysop in a local
+// session, whose é or box character arrives as its PC byte.
+unsigned char highest_typed(unsigned char highest);
+// A caller's text (a sender, a typed line) shown as it stands, colour-code characters
+// included, with control bytes shown as blanks; at most size bytes are read.
+void show_caller_text(const char* text, std::size_t size);
+
 // The ASCII interface.
 [[noreturn]] void menu_ascii();
 void userAscii();
@@ -83,16 +94,7 @@ void draw_line_ascii();
 std::string_view ascii_separator();
 // A stored line as the ASCII view shows it: codes removed, at most 70 text positions.
 void show_line_ascii(const char* text);
-// A caller's text (a sender, a typed line) shown as it stands, colour-code characters
-// included, with control bytes shown as blanks; at most size bytes are read.
-void show_caller_text(const char* text, std::size_t size);
 void addAscii();
-// Whether the caller may post: security above NOPOST, both taken as unsigned 16-bit numbers.
-bool may_post();
-// The highest character a message line takes from the caller: highest as always, or 255 for
-// a caller on a UTF-8 terminal, and the sysop in a local session, whose é or box character
-// arrives as its PC byte.
-unsigned char highest_typed(unsigned char highest);
 
 // The full-screen menu and wall view (RIP, AVATAR and ANSI callers).
 [[noreturn]] void menu_ansi();
@@ -100,5 +102,7 @@ void userAnsi();
 void printMsg();  // the block of slot recNum at row
 void nextSet();   // the page break
 
-// The wall's configuration keywords.
+// The wall's configuration keywords, and what NOPOST allows.
 void progReg(char* keyword, char* options);
+// Whether the caller may post: security above NOPOST, both taken as unsigned 16-bit numbers.
+bool may_post();

@@ -1,24 +1,18 @@
 // The wall's own configuration keywords: MAXMESSAGES and NOPOST, handed over by the kit's
-// configuration reader for every keyword it does not know itself.
+// configuration reader for every keyword it does not know itself; and who NOPOST lets post.
 #include <cstdint>
 #include <cstring>
 
+#include "door/doorkit.h"
+#include "wall/decimal.h"
 #include "wall/quipwall.h"
 
 namespace {
 
-// A decimal number as atoi reads it (leading blanks, an optional sign, digits up to the first
-// other character, none giving 0), kept to its low 16 bits. Unsigned arithmetic, so a long
-// run of digits wraps instead of overflowing.
+// A keyword's number as atoi reads it after the blanks of a configuration line, kept to its
+// low 16 bits.
 std::int16_t read_decimal16(const char* text) {
-    while (*text == ' ' || *text == '\t') ++text;
-    bool negative = false;
-    if (*text == '-' || *text == '+') negative = *text++ == '-';
-    std::uint16_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*text - '0'));
-    if (negative) value = static_cast<std::uint16_t>(0u - value);
-    return static_cast<std::int16_t>(value);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(read_decimal(text, " \t")));
 }
 
 }  // namespace
@@ -35,3 +29,5 @@ void progReg(char* keyword, char* options) {
         no_post = read_decimal16(options);
     }
 }
+
+bool may_post() { return od_control.user_security > static_cast<std::uint16_t>(no_post); }
