@@ -21,6 +21,7 @@
 #include "kit/path.h"
 #include "kit/screen.h"
 #include "kit/signals.h"
+#include "kit/startlog.h"
 #include "kit/tty.h"
 
 od_control_t od_control{};
@@ -95,8 +96,12 @@ void session_defaults() {
     if (!c.od_config_filename) c.od_config_filename = "door.cfg";
 }
 
+// On the door's standard output, and in the start-up log for a BBS that reads nothing there.
 [[noreturn]] void critical(const char* what) {
-    std::printf("Critical Error [Door Kit]: %s\n", what);
+    std::array<char, 256> line{};
+    std::snprintf(line.data(), line.size(), "Critical Error [Door Kit]: %s", what);
+    std::printf("%s\n", line.data());
+    kit::log_start_failure(line.data());
     kit::end_process(0);
 }
 

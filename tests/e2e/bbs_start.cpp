@@ -212,6 +212,87 @@ Ran run(const std::string& command) {
     return r;
 }
 
+// A start that fails where the BBS reads nothing of the door's terminal (ENiGMA½'s socket mode)
+// is kept in the file LogFileName names: each failure a line with its time and node, added to
+// what the file held; DisableLogging, or no LogFileName, writes nothing, nor does a session that
+// runs.
+TEST_F(ConnectBack, AFailedStartIsKeptInTheLogFileNamedByTheConfiguration) {
+    const int port = free_port();
+    ASSERT_GT(port, 0);
+    const std::string at = "127.0.0.1:" + std::to_string(port);
+    struct Start {
+        std::string word;
+        std::string line;  // what the log gains, after its time; "" for nothing
+    };
+    struct Case {
+        const char* what;
+        std::string config;
+        std::vector<Start> starts;
+    };
+    const std::string refused = "node 3: Critical Error [Door Kit]: Unable to connect back to the BBS at " + at +
+                                " (Connection refused).";
+    const Case cases[] = {
+        {"two failures, one line each",
+         "MAXMESSAGES 11\r\nLogFileName QUIPWALL.LOG\r\n",
+         {{"CONNECT=" + at, refused},
+          {"CONNECT=localhost:2323", "node 3: Critical Error [Door Kit]: The connect-back address localhost:2323 "
+                                     "is not ADDRESS:PORT (127.0.0.1:2000, [::1]:2000)."}}},
+        {"a session that runs", "MAXMESSAGES 11\r\nLogFileName QUIPWALL.LOG\r\n", {{"", ""}}},
+        {"logging turned off", "LogFileName QUIPWALL.LOG\r\nDisableLogging\r\n", {{"CONNECT=" + at, ""}}},
+        {"no log named", "MAXMESSAGES 11\r\n", {{"CONNECT=" + at, ""}}},
+    };
+    Caller on_node_3 = caller("Harriet Vole");
+    on_node_3.node = 3;  // the drop file's node, which the log names
+    ASSERT_TRUE(dir.write("DOOR.SYS", harness::door_sys(on_node_3)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(dir.file("QUIPWALL.LOG").c_str());
+        ASSERT_TRUE(dir.write("QUIPWALL.CFG", c.config));
+        std::vector<std::string> expected;
+        for (const Start& st : c.starts) {
+            DoorOptions o;
+            o.workdir = dir.path();
+            if (st.word.empty()) {
+                o.line = LineKind::connect;
+                o.args = {dir.file("DOOR.SYS"), "CONNECT=127.0.0.1:{port}"};
+                DoorProcess session;
+                ASSERT_TRUE(session.start(o)) << session.error();
+                ASSERT_TRUE(session.wait_for("Start menu", 10000)) << session.stdout_text();
+                session.send("Q");
+                EXPECT_EQ(session.wait_exit(), 10);
+                continue;
+            }
+            o.line = LineKind::pipes;
+            o.args = {dir.file("DOOR.SYS"), st.word};
+            DoorProcess failed;
+            ASSERT_TRUE(failed.start(o)) << failed.error();
+            const std::time_t before = std::time(nullptr);
+            EXPECT_EQ(failed.wait_exit(), 0);
+            if (st.line.empty()) continue;
+            expected.push_back(st.line);
+            std::string log;
+            ASSERT_TRUE(dir.read("QUIPWALL.LOG", log));
+            // Each line: "YYYY-MM-DD HH:MM:SS " and the message, the newest last.
+            std::vector<std::string> lines;
+            for (std::size_t at_line = 0, end; (end = log.find('\n', at_line)) != std::string::npos; at_line = end + 1)
+                lines.push_back(log.substr(at_line, end - at_line));
+            ASSERT_EQ(lines.size(), expected.size()) << log;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                ASSERT_GT(lines[i].size(), 20u) << lines[i];
+                EXPECT_EQ(lines[i].substr(20), expected[i]);
+            }
+            std::tm stamp{};
+            ASSERT_NE(::strptime(lines.back().c_str(), "%Y-%m-%d %H:%M:%S ", &stamp), nullptr) << lines.back();
+            stamp.tm_isdst = -1;
+            EXPECT_LE(std::abs(std::difftime(std::mktime(&stamp), before)), 60.0) << lines.back();
+        }
+        if (expected.empty()) {
+            std::string log;
+            EXPECT_FALSE(dir.read("QUIPWALL.LOG", log)) << log;
+        }
+    }
+}
+
 // The door as a sysop installs it: `cmake --install` of this build into a scratch prefix, or,
 // with QW_INSTALLED_PREFIX (the package test gives /usr), where the package put it. The sysop
 // copies the installed example directory to the door's directory, the door runs from it, and

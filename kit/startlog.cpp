@@ -1,0 +1,29 @@
+// The start-up log: each critical error of a start appended, with its time and node, to the
+// file LogFileName names in the configuration.
+#include "kit/startlog.h"
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "door/doorkit.h"
+#include "kit/path.h"
+
+namespace kit {
+
+void log_start_failure(const char* line) {
+    if (od_control.od_logfile_name[0] == '\0' || od_control.od_logfile_disable) return;
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> log(fopen_dos(od_control.od_logfile_name, "a"));
+    if (!log) return;
+    std::array<char, 32> stamp{};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) != nullptr) std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d %H:%M:%S", &local);
+    std::fprintf(log.get(), "%s node %d: %s\n", stamp.data(), od_control.od_node, line);
+}
+
+}  // namespace kit
