@@ -11,6 +11,7 @@ if [ "${1:-}" = test ]; then
   [ -f /usr/include/vterm.h ] || need+=(libvterm-dev)
   [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
   command -v tmux >/dev/null || need+=(tmux)
+  command -v python3 >/dev/null || need+=(python3)
 fi
 if [ "${1:-}" = fuzz ]; then
   command -v clang++ >/dev/null || need+=(clang)

@@ -15,6 +15,9 @@ for variant in release sanitize; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error --timeout 300
 done
+# The set-up guides' entries: the keys each BBS needs, and each entry run against the door.
+echo "== set-up guides =="
+python3 scripts/check-guides.py build/release
 # The code must also build clean under Clang, where it is installed.
 if command -v clang++ >/dev/null; then
   echo "== build (clang) =="
