@@ -12,16 +12,13 @@
 #include "door/doorkit.h"
 #include "kit/path.h"
 #include "kit/session.h"
+#include "kit/stdio_file.h"
+#include "kit/text_field.h"
 
 std::uint16_t _gt_val[3];
 std::uint8_t _gt_num_vals;
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr int LINE_PIECE = 256;     // characters taken by one read of the file
 constexpr std::size_t KEYWORD_MAX = 32;
@@ -104,8 +101,8 @@ int local_weekday() {
 
 // Opens the file as named; failing that, when the name has a directory, the bare name in the
 // current directory.
-FilePtr open_config(const char* name) {
-    FilePtr file(kit::fopen_dos(name, "r"));
+kit::File open_config(const char* name) {
+    kit::File file(kit::fopen_dos(name, "r"));
     if (file) return file;
     const char* bare = nullptr;
     for (const char* p = name; *p != '\0'; ++p)
@@ -138,7 +135,7 @@ bool fits(const char* value, std::size_t field_size) { return std::strlen(value)
 void allow_connect_address(const char* value) {
     for (auto& entry : od_control.od_connect_allow) {
         if (entry[0]) continue;
-        if (fits(value, sizeof entry)) config_copy(entry, value, sizeof entry - 1);
+        if (fits(value, sizeof entry)) kit::copy_to_field(entry, value);
         return;
     }
 }
@@ -149,9 +146,9 @@ void read_sysop_console(const char* value) {
     char* const field = od_control.od_sysop_console;
     const std::size_t size = sizeof od_control.od_sysop_console;
     if (*value == '/')
-        config_copy(field, fits(value, size) ? value : "", size - 1);
+        kit::copy_to_field(field, size, fits(value, size) ? value : "");
     else
-        config_copy(field, *value == '\0' || is_true(value) ? "/dev/tty" : "", size - 1);
+        kit::copy_to_field(field, size, *value == '\0' || is_true(value) ? "/dev/tty" : "");
 }
 
 // A drive root (X:\) and a lone backslash keep their backslash; other directories lose it.
@@ -163,7 +160,7 @@ void drop_trailing_backslash(char* value) {
 void read_door_dir(char* value) {
     drop_trailing_backslash(value);
     if (!fits(value, sizeof deferred.door_dir)) return;
-    config_copy(deferred.door_dir, value, sizeof deferred.door_dir - 1);
+    kit::copy_to_field(deferred.door_dir, value);
     deferred.door_dir_set = true;
     if (kit::current_dir(final_dir, sizeof final_dir)) _final_dir = final_dir;
 }
@@ -196,25 +193,25 @@ void apply_keyword(int keyword, char* value) {
     case KW_NODE: _node_number = get_config_unsigned(value); break;
     case KW_BBSDIR:
         if (fits(value, sizeof od_control.info_path))
-            config_copy(od_control.info_path, value, sizeof od_control.info_path - 1);
+            kit::copy_to_field(od_control.info_path, value);
         break;
     case KW_DOORDIR: read_door_dir(value); break;
     case KW_LOGFILENAME:
-        config_copy(od_control.od_logfile_name, value, sizeof od_control.od_logfile_name - 1);
+        kit::copy_to_field(od_control.od_logfile_name, value);
         break;
     case KW_DISABLELOGGING: od_control.od_logfile_disable = TRUE; break;
     case KW_MAXIMUMDOORTIME: od_control.od_maxtime = get_config_unsigned(value); break;
     case KW_SYSOPNAME:
-        config_copy(deferred.forced_sysop_name, value, sizeof deferred.forced_sysop_name - 1);
+        kit::copy_to_field(deferred.forced_sysop_name, value);
         deferred.sysop_name_set = true;
         break;
     case KW_SYSTEMNAME:
-        config_copy(deferred.forced_system_name, value, sizeof deferred.forced_system_name - 1);
+        kit::copy_to_field(deferred.forced_system_name, value);
         deferred.system_name_set = true;
         break;
     case KW_SWAPPINGDISABLE: od_control.od_swapping_disable = TRUE; break;
     case KW_SWAPPINGDIR:
-        config_copy(od_control.od_swapping_path, value, sizeof od_control.od_swapping_path - 1);
+        kit::copy_to_field(od_control.od_swapping_path, value);
         break;
     case KW_SWAPPINGNOEMS: od_control.od_swapping_noems = TRUE; break;
     case KW_LOCKEDBPS: _forced_bps = get_config_ulong(value); break;
@@ -233,7 +230,7 @@ void apply_keyword(int keyword, char* value) {
         deferred.page_len_set = true;
         break;
     case KW_PERSONALITY:
-        config_copy(_desired_personality, value, sizeof _desired_personality - 1);
+        kit::copy_to_field(_desired_personality, value);
         break;
     case KW_NOFOSSIL: od_control.od_no_fossil = TRUE; break;
     case KW_PORTADDRESS: od_control.od_com_address = get_config_hex(value); break;
@@ -253,7 +250,7 @@ void apply_keyword(int keyword, char* value) {
 // default, so that the command line's UTF8 still counts for one door entry.
 void read_caller_charset(const char* value) {
     char word[8];
-    config_copy(word, value, sizeof word - 1);
+    kit::copy_to_field(word, value);
     upper_in_place(word);
     if (std::strcmp(word, "UTF-8") == 0 || std::strcmp(word, "UTF8") == 0)
         od_control.od_caller_charset = CHARSET_UTF8;
@@ -328,17 +325,16 @@ void apply_deferred() {
     if (deferred.inactivity_set && deferred.inactivity != 0)
         od_control.od_inactivity = deferred.inactivity;
     if (deferred.sysop_name_set) {
-        config_copy(od_control.sysop_name, deferred.forced_sysop_name, sizeof od_control.sysop_name - 1);
+        kit::copy_to_field(od_control.sysop_name, deferred.forced_sysop_name);
         // The caller of a LocalMode session is the sysop, named by the start-up before this
         // name was known.
         if (od_control.od_force_local && od_control.od_info_type != DROP_CUSTOM) {
-            config_copy(od_control.user_name, od_control.sysop_name, sizeof od_control.user_name - 1);
-            config_copy(od_control.user_handle, od_control.sysop_name, sizeof od_control.user_handle - 1);
+            kit::copy_to_field(od_control.user_name, od_control.sysop_name);
+            kit::copy_to_field(od_control.user_handle, od_control.sysop_name);
         }
     }
     if (deferred.system_name_set)
-        config_copy(od_control.system_name, deferred.forced_system_name,
-                    sizeof od_control.system_name - 1);
+        kit::copy_to_field(od_control.system_name, deferred.forced_system_name);
     if (deferred.page_len_set) od_control.od_page_len = deferred.page_len;
     if (deferred.door_dir_set) kit::change_dir(deferred.door_dir);
 }
@@ -396,7 +392,7 @@ void get_next_time(const char** pos) {
 void config_set_weekday(int weekday) { weekday_override = weekday; }
 
 int config_door_dir(const char* config_name, char* out, std::size_t cap) {
-    FilePtr file = open_config(config_name);
+    kit::File file = open_config(config_name);
     if (!file) return -1;
     int found = 0;
     char line[LINE_PIECE + 1];
@@ -407,7 +403,7 @@ int config_door_dir(const char* config_name, char* out, std::size_t cap) {
         drop_trailing_backslash(value);
         // As the door: the last DoorDir that fits its field counts.
         if (!fits(value, sizeof deferred.door_dir) || !fits(value, cap)) continue;
-        config_copy(out, value, cap - 1);
+        kit::copy_to_field(out, cap, value);
         found = 1;
     }
     return found;
@@ -420,7 +416,7 @@ void option_config() {
 
     const char* name = od_control.od_config_filename != nullptr ? od_control.od_config_filename
                                                                  : "door.cfg";
-    if (FilePtr file = open_config(name))
+    if (kit::File file = open_config(name))
         read_config_file(file.get());
     else
         od_control.od_error = ERR_FILEOPEN;

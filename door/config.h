@@ -35,10 +35,3 @@ void custom_file_close();
 bool custom_file_open();
 // Lower case, then upper case at the start and after each space; a trailing line feed dropped.
 void toname(char* name);
-
-// Copies at most max_chars characters of src and terminates dst (which holds max_chars + 1).
-inline void config_copy(char* dst, const char* src, std::size_t max_chars) {
-    std::size_t n = 0;
-    for (; n < max_chars && src[n] != '\0'; ++n) dst[n] = src[n];
-    dst[n] = '\0';
-}

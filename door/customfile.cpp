@@ -11,13 +11,12 @@
 #include "kit/dropfile.h"
 #include "kit/path.h"
 #include "kit/session.h"
+#include "kit/stdio_file.h"
+#include "kit/text_field.h"
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-std::unique_ptr<std::FILE, FileCloser> custom_file;
+kit::File custom_file;
 
 constexpr std::size_t CUSTOM_LINE_MAX = 254;  // characters of a line that are used
 char custom_line[256];
@@ -76,7 +75,7 @@ void append_name(char* field, const char* name, std::size_t max_all) {
     std::size_t len = std::strlen(field);
     if (len >= max_all) return;
     field[len++] = ' ';
-    config_copy(field + len, name, max_all - len);
+    kit::copy_to_field(field + len, max_all - len + 1, name);
 }
 
 bool is_blank_text(const char* text) {
@@ -125,7 +124,7 @@ void custom_file_close() {
     // Without an Alias line (or with an empty one) a post signed by handle carries the
     // caller's name, as with every other drop file.
     if (custom_file && is_blank_text(od_control.user_handle))
-        config_copy(od_control.user_handle, od_control.user_name, HANDLE_MAX);
+        kit::copy_to_field(od_control.user_handle, HANDLE_MAX + 1, od_control.user_name);
     custom_file.reset();
 }
 
@@ -145,8 +144,8 @@ void custom_file_name(const char* value) {
     od_control.od_page_pausing = TRUE;
     od_control.od_page_len = 15;
     od_control.user_timelimit = 0;
-    config_copy(od_control.user_name, "Unknown User", USER_NAME_ALL);
-    config_copy(od_control.user_location, "Unknown Location", CITY_MAX);
+    kit::copy_to_field(od_control.user_name, USER_NAME_ALL + 1, "Unknown User");
+    kit::copy_to_field(od_control.user_location, CITY_MAX + 1, "Unknown Location");
     od_control.user_security = 1;
 }
 
@@ -170,7 +169,7 @@ void custom_file_line(const char* value) {
     case CL_USERNAME:
     case CL_USERFIRSTNAME:
         toname(text);
-        config_copy(od_control.user_name, text, USER_NAME_FIRST);
+        kit::copy_to_field(od_control.user_name, USER_NAME_FIRST + 1, text);
         break;
     case CL_USERLASTNAME:
         toname(text);
@@ -178,7 +177,7 @@ void custom_file_line(const char* value) {
         break;
     case CL_ALIAS:
         toname(text);
-        config_copy(od_control.user_handle, text, HANDLE_MAX);
+        kit::copy_to_field(od_control.user_handle, HANDLE_MAX + 1, text);
         break;
     case CL_HOURSLEFT:
     case CL_MINUTESLEFT:
@@ -208,7 +207,7 @@ void custom_file_line(const char* value) {
         break;
     case CL_CITY:
         toname(text);
-        config_copy(od_control.user_location, text, CITY_MAX);
+        kit::copy_to_field(od_control.user_location, CITY_MAX + 1, text);
         break;
     case CL_NODE:
         _node_number = get_config_unsigned(text);
@@ -216,14 +215,14 @@ void custom_file_line(const char* value) {
     case CL_SYSOPNAME:
     case CL_SYSOPFIRSTNAME:
         toname(text);
-        config_copy(od_control.sysop_name, text, SYSOP_NAME_FIRST);
+        kit::copy_to_field(od_control.sysop_name, SYSOP_NAME_FIRST + 1, text);
         break;
     case CL_SYSOPLASTNAME:
         toname(text);
         append_name(od_control.sysop_name, text, SYSOP_NAME_ALL);
         break;
     case CL_SYSTEMNAME:
-        config_copy(od_control.system_name, text, SYSTEM_NAME_MAX);
+        kit::copy_to_field(od_control.system_name, SYSTEM_NAME_MAX + 1, text);
         break;
     case CL_RIP:
         od_control.user_rip = is_true(text);

@@ -14,6 +14,7 @@
 #include "kit/path.h"
 #include "kit/screen.h"
 #include "kit/session.h"
+#include "kit/stdio_file.h"
 
 char globworkstr[OD_WORKSTR_SIZE];
 
@@ -25,10 +26,6 @@ constexpr std::size_t EXTENSION_LENGTH = 4;
 
 constexpr std::array<const char*, 5> EXTENSIONS = {nullptr, ".ASC", ".ANS", ".AVT", ".RIP"};
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 enum class Kind { ordinary, rip_with_companion, rip_alone };
 
@@ -209,8 +206,8 @@ int od_send_file(const char* name) {
         return FALSE;
     }
 
-    File file;
-    File companion;
+    kit::File file;
+    kit::File companion;
     Kind kind = Kind::ordinary;
     const std::size_t len = std::strlen(name);
     if (std::strchr(name, '.') != nullptr) {

@@ -9,6 +9,7 @@
 #include "door/doorkit.h"
 #include "fuzz/fuzz_door.h"
 #include "kit/session.h"
+#include "kit/text_field.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::enter_scratch_dir();
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      {reinterpret_cast<const char*>(data) + 1 + words, size - 1 - words});
     fuzz::Session session(fuzz::Session::Terminal::ascii);
     for (int i = 0; i < OD_CFG_LINES_COUNT; ++i)
-        config_copy(od_control.od_cfg_lines[i], _config_lines[i], OD_CFG_WORD - 1);
+        kit::copy_to_field(od_control.od_cfg_lines[i], _config_lines[i]);
     custom_file_name("CALLER.TXT");
     for (std::size_t w = 0; w < words; ++w) {
         const unsigned pick = data[1 + w];

@@ -15,6 +15,7 @@
 #include "door/doorkit.h"
 #include "kit/dropfile_formats.h"
 #include "kit/path.h"
+#include "kit/text_field.h"
 
 namespace kit {
 
@@ -31,9 +32,8 @@ constexpr const char* kExitInfo = "EXITINFO.BBS";
 
 // A bounded copy of a path; on overflow out is left empty and the result false.
 bool copy_path(char* out, std::size_t cap, const char* path) {
-    int n = std::snprintf(out, cap, "%s", path);
-    if (n >= 0 && static_cast<std::size_t>(n) < cap) return true;
-    out[0] = '\0';
+    if (kit::copy_to_field(out, cap, path)) return true;
+    if (cap > 0) out[0] = '\0';
     return false;
 }
 

@@ -7,6 +7,7 @@
 
 #include "door/doorkit.h"
 #include "kit/dropfile_formats.h"
+#include "kit/text_field.h"
 
 namespace kit::drop {
 
@@ -116,13 +117,7 @@ int true_false(std::string_view s) {
     return -1;
 }
 
-void set_text(char* field, std::size_t cap, std::string_view s) {
-    if (cap == 0) return;
-    s = trim(s);
-    std::size_t n = s.size() < cap ? s.size() : cap - 1;
-    if (n > 0) std::memcpy(field, s.data(), n);
-    field[n] = '\0';
-}
+void set_text(char* field, std::size_t cap, std::string_view s) { kit::copy_to_field(field, cap, trim(s)); }
 
 void set_joined(char* field, std::size_t cap, std::string_view first, std::string_view last) {
     first = trim(first);

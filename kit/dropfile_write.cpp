@@ -18,6 +18,7 @@
 #include "kit/dropfile.h"
 #include "kit/dropfile_formats.h"
 #include "kit/fdio.h"
+#include "kit/stdio_file.h"
 
 namespace kit {
 
@@ -25,10 +26,6 @@ namespace drop {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 struct BufferFree {
     void operator()(char* p) const { std::free(p); }
 };
@@ -63,10 +60,10 @@ bool rewrite(const char* path, Copy copy) {
     } file{open(path, O_RDWR | O_CLOEXEC)};
     std::string old;
     if (file.fd < 0 || !read_all(file.fd, old)) return false;
-    FilePtr in(fmemopen(old.data(), old.size() ? old.size() : 1, "rb"));
+    kit::File in(fmemopen(old.data(), old.size() ? old.size() : 1, "rb"));
     char* raw = nullptr;
     std::size_t len = 0;
-    FilePtr out(open_memstream(&raw, &len));
+    kit::File out(open_memstream(&raw, &len));
     if (!in || !out) return false;
     if (old.empty()) std::fgetc(in.get());  // an empty file reads as empty, not as one NUL
     bool ok = copy(in.get(), out.get()) && !std::ferror(in.get());

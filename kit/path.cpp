@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "kit/text_field.h"
+
 namespace kit {
 
 namespace {
@@ -63,15 +65,6 @@ bool match_in_dir(const char* dir, std::string_view name, std::array<char, NAME_
     return any;
 }
 
-// Bounded copy; false when text did not fit (out then holds what did).
-bool copy_out(std::string_view text, char* out, std::size_t cap) {
-    if (!out || cap == 0) return false;
-    std::size_t n = text.size() < cap ? text.size() : cap - 1;
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-    return n == text.size();
-}
-
 // dos_to_native that tells whether the whole path fitted.
 bool to_native(const char* dos, char* out, std::size_t cap) {
     if (!out || cap == 0) return false;
@@ -110,7 +103,7 @@ bool resolve_path(const char* dos, char* out, std::size_t cap) {
         return false;
     }
     if (exists(native.data())) {
-        if (copy_out(native.data(), out, cap)) return true;
+        if (copy_to_field(out, cap, native.data())) return true;
         out[0] = '\0';
         return false;
     }
@@ -149,7 +142,7 @@ bool resolve_path(const char* dos, char* out, std::size_t cap) {
         else
             found_all = false;
     }
-    if (!copy_out(built.data(), out, cap)) {
+    if (!copy_to_field(out, cap, built.data())) {
         out[0] = '\0';
         return false;
     }

@@ -22,6 +22,7 @@
 #include "kit/screen.h"
 #include "kit/signals.h"
 #include "kit/startlog.h"
+#include "kit/text_field.h"
 #include "kit/tty.h"
 
 od_control_t od_control{};
@@ -45,20 +46,13 @@ int console_fd = -1;         // the terminal opened for that console
 
 constexpr const char* rip_notice = "\xB4 Sending RIP File \xC3";
 
-template <std::size_t N>
-void copy_field(char (&field)[N], const char* text) {
-    std::size_t i = 0;
-    for (; text && text[i] && i + 1 < N; ++i) field[i] = text[i];
-    field[i] = 0;
-}
-
 void fill_tables() {
     for (int i = 0; i < OD_COLOUR_COUNT; ++i)
-        if (!od_control.od_colour_names[i][0]) copy_field(od_control.od_colour_names[i], _config_colours[i]);
+        if (!od_control.od_colour_names[i][0]) kit::copy_to_field(od_control.od_colour_names[i], _config_colours[i]);
     for (int i = 0; i < OD_CFG_LINES_COUNT; ++i)
-        if (!od_control.od_cfg_lines[i][0]) copy_field(od_control.od_cfg_lines[i], _config_lines[i]);
+        if (!od_control.od_cfg_lines[i][0]) kit::copy_to_field(od_control.od_cfg_lines[i], _config_lines[i]);
     for (int i = 0; i < OD_CFG_TEXT_COUNT; ++i)
-        if (!od_control.od_cfg_text[i][0]) copy_field(od_control.od_cfg_text[i], _config_text[i]);
+        if (!od_control.od_cfg_text[i][0]) kit::copy_to_field(od_control.od_cfg_text[i], _config_text[i]);
 }
 
 void colour_default(unsigned char& field, unsigned char value) {
@@ -90,7 +84,7 @@ void session_defaults() {
     colour_default(c.od_menu_key_col, 0x7F);
     colour_default(c.od_menu_highlight_col, 0x07);
     colour_default(c.od_menu_highkey_col, 0x0F);
-    if (!c.od_sending_rip[0]) copy_field(c.od_sending_rip, rip_notice);
+    if (!c.od_sending_rip[0]) kit::copy_to_field(c.od_sending_rip, rip_notice);
     if (c.od_com_tx_buf == 0) c.od_com_tx_buf = 1024;
     if (c.od_com_rx_buf == 0) c.od_com_rx_buf = 256;
     if (!c.od_config_filename) c.od_config_filename = "door.cfg";
@@ -116,8 +110,8 @@ int node_from_environment() {
 void local_caller() {
     od_control.baud = 0;
     if (od_control.od_info_type == DROP_CUSTOM) return;  // the custom file's caller stays
-    copy_field(od_control.user_name, od_control.sysop_name[0] ? od_control.sysop_name : "Sysop");
-    copy_field(od_control.user_handle, od_control.user_name);  // a post signed by handle has a name
+    kit::copy_to_field(od_control.user_name, od_control.sysop_name[0] ? od_control.sysop_name : "Sysop");
+    kit::copy_to_field(od_control.user_handle, od_control.user_name);  // a post signed by handle has a name
     od_control.user_security = 255;
     od_control.user_timelimit = 60;
     od_control.user_ansi = TRUE;
@@ -158,7 +152,7 @@ void serial_device_from_environment() {
         // A device name cut to fit would name another device (or another caller's line).
         if (std::strlen(dev) >= sizeof od_control.od_serial_device)
             critical("No UART at specified port address.");
-        copy_field(od_control.od_serial_device, dev);
+        kit::copy_to_field(od_control.od_serial_device, dev);
     }
 }
 
