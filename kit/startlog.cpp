@@ -5,19 +5,16 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 
 #include "door/doorkit.h"
 #include "kit/path.h"
+#include "kit/stdio_file.h"
 
 namespace kit {
 
 void log_start_failure(const char* line) {
     if (od_control.od_logfile_name[0] == '\0' || od_control.od_logfile_disable) return;
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> log(fopen_dos(od_control.od_logfile_name, "a"));
+    const File log(fopen_dos(od_control.od_logfile_name, "a"));
     if (!log) return;
     std::array<char, 32> stamp{};
     const std::time_t now = std::time(nullptr);
