@@ -1,0 +1,100 @@
+// Log files on POSIX: opened without following a link at their name, read with pread, and
+// written at a given end with the rest cut off, synced before the write counts as done.
+#include "kit/logfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "kit/fdio.h"
+
+namespace kit {
+
+LogFile::LogFile(LogFile&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
+
+LogFile& LogFile::operator=(LogFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        error_ = other.error_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+bool LogFile::open_read(const char* path) {
+    close();
+    fd_ = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    error_ = fd_ < 0 ? errno : 0;
+    return fd_ >= 0;
+}
+
+bool LogFile::open_update(const char* path, const char* like) {
+    close();
+    struct stat owner {};
+    const mode_t mode = ::stat(like, &owner) == 0 ? (owner.st_mode & 0666) : 0666;
+    fd_ = ::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0 && errno == ENOENT) {
+        fd_ = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd_ >= 0) {
+            ::fchmod(fd_, mode);
+            [[maybe_unused]] const int group_kept = ::fchown(fd_, static_cast<uid_t>(-1), owner.st_gid);
+        } else if (errno == EEXIST) {
+            fd_ = ::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);  // made by another at this moment
+        }
+    }
+    error_ = fd_ < 0 ? errno : 0;
+    return fd_ >= 0;
+}
+
+void LogFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+long long LogFile::size() {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+        error_ = fd_ < 0 ? EBADF : errno;
+        return -1;
+    }
+    return static_cast<long long>(st.st_size);
+}
+
+long LogFile::read_at(long long at, void* buf, std::size_t n) {
+    char* p = static_cast<char*>(buf);
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd_, p + got, n - got, static_cast<off_t>(at + static_cast<long long>(got)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            error_ = errno;
+            return -1;
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<long>(got);
+}
+
+bool LogFile::write_end(long long at, const void* data, std::size_t n) {
+    const off_t end = static_cast<off_t>(at + static_cast<long long>(n));
+    if (pwrite_whole(fd_, data, n, static_cast<off_t>(at)) && ::ftruncate(fd_, end) == 0 &&
+        ::fdatasync(fd_) == 0)
+        return true;
+    error_ = errno;
+    return false;
+}
+
+std::string beside_real(const char* path, const char* suffix) {
+    std::array<char, PATH_MAX> real{};
+    const char* base = ::realpath(path, real.data()) ? real.data() : path;
+    return std::string(base) + suffix;
+}
+
+}  // namespace kit
