@@ -1,0 +1,34 @@
+// A wall post as the network carries it: the wall record's fields for one message (the sender,
+// the two stored lines with their |n| colour codes, the colour the lines begin in) and how the
+// sender signed. The sizes are the wall record's; the wall checks that they agree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ftn {
+
+constexpr std::size_t POST_FROM = 36;   // the record's sender field, NUL included
+constexpr std::size_t POST_LINE = 350;  // a stored line's field, NUL included
+// The most characters a line of a network post shows: as many as the longest line a caller
+// types (the scrolling posting's 70).
+constexpr std::size_t POST_CHARACTERS = 70;
+// A board's name as a network post shows where it came from.
+constexpr std::size_t POST_SOURCE = 41;
+
+enum class Signed : char {
+    unknown = '-',    // the sender's choice is not known (another package's post)
+    anonymous = 'A',
+    real_name = 'R',
+    handle = 'H',
+};
+
+struct WallPost {
+    char from[POST_FROM] = {};
+    char line1[POST_LINE] = {};
+    char line2[POST_LINE] = {};
+    std::int16_t colour = 7;  // the record's message colour: the lines begin in it
+    Signed signed_as = Signed::unknown;
+};
+
+}  // namespace ftn

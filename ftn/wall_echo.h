@@ -1,0 +1,55 @@
+// A wall post as echomail and back: the packet a board's tosser tosses for a post made on it,
+// and the post an arrived message gives (another QuipWall's kludge restoring it exactly,
+// otherwise the inter-BBS one-liner layout), made safe for the wall.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ftn/address.h"
+#include "ftn/civil_time.h"
+#include "ftn/echomail.h"
+#include "ftn/packet.h"
+#include "ftn/post.h"
+
+namespace ftn {
+
+constexpr std::string_view QUIPWALL_PID = "QuipWall 2.0";
+
+// The board's side of the echo.
+struct EchoBoard {
+    Address address;              // the wall's FTN address
+    std::string_view area;        // the echo's tag
+    std::string_view board_name;  // the Source line and the origin line
+    std::string_view password;    // the packet password the tosser wants, or empty
+};
+
+// The packet of one post: from and to the board's own address (the tosser on the board tosses
+// it), the message in the layout with the QUIPWALL kludge, its MSGID serial given by the
+// caller, its DateTime the board's local time with the zone as TZUTC. False when the post's
+// texts do not fit a message (they always do for a record's fields) or the area is empty.
+bool post_packet(const EchoBoard& board, const WallPost& post, std::uint32_t serial,
+                 const CivilTime& local_time, int zone_minutes, std::string& packet);
+
+// A network post as the wall takes it.
+struct NetPost {
+    WallPost post;
+    char source[POST_SOURCE] = {};  // the board it came from, by name (empty when not said)
+    Address origin;                 // the board it came from, by its MSGID's address
+    bool has_origin = false;
+    std::string msgid;              // as carried, for the seen set (empty when none)
+    std::int64_t written = 0;       // UTC, never after now
+    bool restored = false;          // from another QuipWall's kludge
+};
+
+// The post an arrived message gives, or false when it is neither a QuipWall post nor one in
+// the inter-BBS layout (the data echo carries other traffic). now is the time in UTC.
+bool post_from_message(const ArrivedMessage& m, std::int64_t now, NetPost& out);
+
+// Every message of a packet as an arrived message (its DateTime read, its body taken apart).
+PacketStatus messages_of_packet(std::string_view bytes,
+                                const std::function<bool(const ArrivedMessage&)>& each);
+
+}  // namespace ftn

@@ -1,0 +1,30 @@
+// The echo area's JAM base as the door reads it: its four files opened through the kit, the
+// base locked as tossers lock it (a write lock on the first byte of .JHR) while it is read or
+// its lastread record written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "ftn/jam.h"
+#include "kit/datafile.h"
+
+class JamBase final : public ftn::jam::JamFiles {
+public:
+    // Opens base.jhr, .jdt, .jdx and .jlr (the extension in either case; .jlr may be missing
+    // until someone reads the area). update opens them for writing too, as taking the lock the
+    // tossers take needs. False with error() set when .jhr, .jdt or .jdx cannot be opened.
+    bool open(const char* base, bool update);
+    int error() const { return error_; }
+
+    // Tries once; the caller decides how long to wait between tries.
+    kit::LockResult lock();
+
+    bool read_at(ftn::jam::File f, std::uint64_t offset, void* buf, std::size_t n) override;
+    std::uint64_t size(ftn::jam::File f) override;
+
+private:
+    kit::DataFile& file(ftn::jam::File f) { return files_[static_cast<std::size_t>(f)]; }
+    std::array<kit::DataFile, 4> files_;
+    int error_ = 0;
+};
