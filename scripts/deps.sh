@@ -12,6 +12,9 @@ if [ "${1:-}" = test ]; then
   [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
   command -v tmux >/dev/null || need+=(tmux)
   command -v python3 >/dev/null || need+=(python3)
+  # The echomail tests run two FTN systems on loopback from Debian's mailer and tosser.
+  command -v binkd >/dev/null || [ -x /usr/sbin/binkd ] || need+=(binkd)
+  command -v crashmail >/dev/null || need+=(crashmail)
 fi
 if [ "${1:-}" = fuzz ]; then
   command -v clang++ >/dev/null || need+=(clang)
@@ -40,5 +43,23 @@ if [ ${#need[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   echo "Installing: ${need[*]}"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+  # binkd's package starts a mailer listening on every address: no service is started while
+  # installing (a policy of our own where the machine has none), and it is disabled after.
+  policy=/usr/sbin/policy-rc.d own_policy=""
+  if [[ " ${need[*]} " == *" binkd "* ]] && [ ! -e $policy ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee $policy >/dev/null
+    $sudo chmod 755 $policy
+    own_policy=1
+  fi
+  status=0
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" || status=$?
+  [ -z "$own_policy" ] || $sudo rm -f $policy
+  [ $status -eq 0 ] || exit $status
+  if [[ " ${need[*]} " == *" binkd "* ]]; then
+    if command -v systemctl >/dev/null; then
+      [ ! -d /run/systemd/system ] || $sudo systemctl stop binkd.service >/dev/null 2>&1 || true
+      $sudo systemctl disable binkd.service >/dev/null 2>&1 || true
+    fi
+    $sudo update-rc.d binkd disable >/dev/null 2>&1 || true
+  fi
 fi
