@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ftn/pipe_codes.h"
+#include "kit/text_field.h"
 
 namespace ftn {
 
@@ -58,10 +59,10 @@ bool parse_oneliner(std::string_view to, std::string_view subject, std::string_v
         if (!line.empty() && line.front() == '\n') line.remove_prefix(1);
         std::string_view value;
         if (field(line, AUTHOR, value)) {
-            fit_field(to_pc_text(value, set), parsed.post.from, POST_FROM);
+            kit::copy_to_field(parsed.post.from, to_pc_text(value, set));
             author = parsed.post.from[0] != '\0';
         } else if (field(line, SOURCE, value)) {
-            fit_field(to_pc_text(value, set), parsed.source, POST_SOURCE);
+            kit::copy_to_field(parsed.source, to_pc_text(value, set));
         } else if (field(line, ONELINER, value) && lines < 2) {
             const std::string pc = to_pc_text(value, set);
             char* into = lines == 0 ? parsed.post.line1 : parsed.post.line2;

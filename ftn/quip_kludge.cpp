@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ftn/pipe_codes.h"
-#include "ftn/remote_text.h"
+#include "kit/text_field.h"
 
 namespace ftn {
 
@@ -119,7 +119,7 @@ bool parse_quip_kludge(std::string_view value, WallPost& out) {
     }
     if (!next_token(value).empty()) return false;
     // The sender is shown as it stands (a bar of it forms no code), so only controls go.
-    fit_field(without_controls(texts[0]), post.from, POST_FROM);
+    kit::copy_to_field(post.from, without_controls(texts[0]));
     keep_stored(without_controls(texts[1]), post.line1, POST_LINE, POST_CHARACTERS);
     keep_stored(without_controls(texts[2]), post.line2, POST_LINE, POST_CHARACTERS);
     out = post;

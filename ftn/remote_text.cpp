@@ -3,8 +3,6 @@
 // one typed on the door end as the same byte.
 #include "ftn/remote_text.h"
 
-#include <cstring>
-
 #include "kit/utf8.h"
 
 namespace ftn {
@@ -121,13 +119,6 @@ std::string to_pc_text(std::string_view s, Charset set) {
     out.erase(0, first);
     out.erase(out.find_last_not_of(' ') + 1);
     return out;
-}
-
-void fit_field(std::string_view text, char* out, std::size_t cap) {
-    if (cap == 0) return;
-    const std::size_t n = text.size() < cap - 1 ? text.size() : cap - 1;
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
 }
 
 std::int64_t written_utc(std::int64_t local, bool has_zone, int zone_minutes, std::int64_t now) {

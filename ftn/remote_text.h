@@ -26,9 +26,6 @@ Charset charset_of(std::string_view chrs);
 // out (a TAB becomes a blank), and blanks at both ends trimmed.
 std::string to_pc_text(std::string_view line, Charset set);
 
-// text cut into a field of cap bytes (NUL included), always terminated.
-void fit_field(std::string_view text, char* out, std::size_t cap);
-
 // A message's time of writing in seconds since 1970 UTC: its DateTime less the zone its TZUTC
 // gave, and never later than now (a board with its clock in 2099 does not go on top).
 std::int64_t written_utc(std::int64_t local, bool has_zone, int zone_minutes, std::int64_t now);

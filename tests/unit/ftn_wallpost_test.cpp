@@ -11,6 +11,7 @@
 #include "ftn/quip_kludge.h"
 #include "ftn/remote_text.h"
 #include "ftn/wall_echo.h"
+#include "kit/text_field.h"
 
 using namespace std::string_literals;
 
@@ -22,9 +23,9 @@ const std::string PLAIN_BAR(1, ftn::PLAIN_BAR);
 ftn::WallPost make_post(const char* from, const char* line1, const char* line2, int colour,
                         ftn::Signed how) {
     ftn::WallPost p;
-    ftn::fit_field(from, p.from, sizeof p.from);
-    ftn::fit_field(line1, p.line1, sizeof p.line1);
-    ftn::fit_field(line2, p.line2, sizeof p.line2);
+    kit::copy_to_field(p.from, from);
+    kit::copy_to_field(p.line1, line1);
+    kit::copy_to_field(p.line2, line2);
     p.colour = static_cast<std::int16_t>(colour);
     p.signed_as = how;
     return p;
