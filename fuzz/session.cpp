@@ -10,6 +10,7 @@
 
 #include "door/doorkit.h"
 #include "fuzz/fuzz_door.h"
+#include "kit/text_field.h"
 #include "wall/quipwall.h"
 
 namespace {
@@ -36,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::Session::Terminal terminal = fuzz::terminal_of(data[0]);
     fuzz::Session session(terminal);
     od_control.user_security = 100;
-    std::snprintf(od_control.user_name, sizeof od_control.user_name, "Fuzz Caller");
-    std::snprintf(od_control.user_handle, sizeof od_control.user_handle, "Fuzzy");
+    kit::copy_to_field(od_control.user_name, "Fuzz Caller");
+    kit::copy_to_field(od_control.user_handle, "Fuzzy");
     od_control.od_page_pausing = FALSE;
     maxMsgNum = static_cast<std::int16_t>(data[0] >> 4);
     session.line().incoming.assign(reinterpret_cast<const char*>(data) + 1, size - 1);

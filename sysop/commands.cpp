@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/text_field.h"
 #include "sysop/sysop.h"
 #include "wall/stored_line.h"
 #include "wall/wallfile.h"
@@ -75,9 +76,10 @@ bool edit_slot(fileStruct& rec, int slot, const Edit& edit, std::string& error) 
         (edit.line1 && !fits(edit.line1_text, LINE_SIZE, "first line", error)) ||
         (edit.line2 && !fits(edit.line2_text, LINE_SIZE, "second line", error)))
         return false;
+    // The whole field is written: nothing of the old text stays behind the new one's end.
     const auto put = [](char* field, std::size_t size, const std::string& text) {
         std::memset(field, 0, size);
-        std::memcpy(field, text.data(), text.size());
+        kit::copy_to_field(field, size, text);
     };
     if (edit.from) put(rec.from[slot], FROM_SIZE, edit.from_text);
     if (edit.line1) put(rec.line1[slot], LINE_SIZE, edit.line1_text);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "door/doorkit.h"
+#include "kit/text_field.h"
 #include "wall/decimal.h"
 #include "wall/quipwall.h"
 
@@ -23,14 +24,6 @@ void drop_front(char* word, std::size_t count) {
     const std::size_t length = std::strlen(word);
     if (count > length) count = length;
     std::memmove(word, word + count, length - count + 1);
-}
-
-// Bounded copy that always terminates; a longer word is cut.
-void copy_word(char* out, const char* in) {
-    std::size_t n = std::strlen(in);
-    if (n > WORD_SIZE - 1) n = WORD_SIZE - 1;
-    std::memcpy(out, in, n);
-    out[n] = '\0';
 }
 
 // CONNECT=ADDRESS:PORT, the word in any case: the BBS listens there for the door to connect
@@ -83,17 +76,17 @@ bool read_command_line(int argc, char* argv[]) {
         od_control.info_path[0] = '\0';
     } else {
         char cfgFile[WORD_SIZE];
-        copy_word(cfgFile, argv[1]);
+        kit::copy_to_field(cfgFile, argv[1]);  // a longer word is cut
         for (char* c = cfgFile; *c != '\0'; ++c)
             if (*c == '\'') *c = '\\';
         static_assert(sizeof od_control.info_path == WORD_SIZE);
-        copy_word(od_control.info_path, cfgFile);
+        kit::copy_to_field(od_control.info_path, cfgFile);
     }
 
     for (int word = 2; word <= LAST_OPTION_WORD && word < argc; ++word) {
         if (connect_word(argv[word])) continue;
         char argument[WORD_SIZE];
-        copy_word(argument, argv[word]);
+        kit::copy_to_field(argument, argv[word]);
         for (std::size_t i = 0; i < 5 && argument[i] != '\0'; ++i)
             argument[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(argument[i])));
         if (std::strcmp(argument, "LOGON") == 0)

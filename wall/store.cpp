@@ -9,7 +9,9 @@
 #include "door/doorkit.h"
 #include "kit/kernel.h"
 #include "kit/screen.h"
+#include "kit/text_field.h"
 #include "wall/quipwall.h"
+#include "wall/stored_line.h"
 #include "wall/wallfile.h"
 
 namespace {
@@ -27,15 +29,6 @@ void console_error(const char* what, int err) {
 
 int effective_limit() { return std::clamp<int>(maxMsgNum, 0, LAST_SLOT); }
 
-// Copies a text into a field up to and including its NUL, never past the field.
-void copy_text(char* field, std::size_t size, const char* text) {
-    std::size_t n = 0;
-    if (text)
-        while (n + 1 < size && text[n] != '\0') ++n;
-    if (n) std::memmove(field, text, n);
-    field[n] = '\0';
-}
-
 // Steps 6 and 7 of a save: fit the count to the limit, drop the oldest when full, add the new.
 void add_message(const char* from, const char* line1, const char* line2, int colour) {
     fileStruct& rec = *fileptr;
@@ -47,9 +40,9 @@ void add_message(const char* from, const char* line1, const char* line2, int col
     }
     ++rec.numOfRecs;
     const int slot = rec.numOfRecs;
-    copy_text(rec.from[slot], FROM_SIZE, from);
-    copy_text(rec.line1[slot], LINE_SIZE, line1);
-    copy_text(rec.line2[slot], LINE_SIZE, line2);
+    kit::copy_to_field(rec.from[slot], from);
+    kit::copy_to_field(rec.line1[slot], line1);
+    kit::copy_to_field(rec.line2[slot], line2);
     rec.mesgColor[slot] = static_cast<std::int16_t>(colour);
 }
 
@@ -75,9 +68,9 @@ void packEm() {
     const int limit = effective_limit();
     for (int k = 0; k < limit; ++k) {
         rec.mesgColor[k] = rec.mesgColor[k + 1];
-        copy_text(rec.from[k], FROM_SIZE, rec.from[k + 1]);
-        copy_text(rec.line1[k], LINE_SIZE, rec.line1[k + 1]);
-        copy_text(rec.line2[k], LINE_SIZE, rec.line2[k + 1]);
+        kit::copy_to_field(rec.from[k], field_text(rec.from[k + 1], FROM_SIZE));
+        kit::copy_to_field(rec.line1[k], field_text(rec.line1[k + 1], LINE_SIZE));
+        kit::copy_to_field(rec.line2[k], field_text(rec.line2[k + 1], LINE_SIZE));
     }
 }
 
