@@ -12,6 +12,7 @@
 #include "door/doorkit.h"
 #include "kit/keybuf.h"
 #include "kit/line.h"
+#include "kit/stdio_file.h"
 #include "wall/quipwall.h"
 
 namespace fuzz {
@@ -35,10 +36,9 @@ void enter_scratch_dir() {
 }
 
 void write_file(const char* name, std::string_view data) {
-    std::FILE* f = std::fopen(name, "wb");
+    const kit::File f(std::fopen(name, "wb"));
     require(f != nullptr, "the scratch file can be written");
-    if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
+    if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f.get());
 }
 
 void remove_file(const char* name) { unlink(name); }
