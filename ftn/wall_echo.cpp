@@ -6,6 +6,7 @@
 #include "ftn/oneliner.h"
 #include "ftn/quip_kludge.h"
 #include "ftn/remote_text.h"
+#include "kit/text_field.h"
 
 namespace ftn {
 
@@ -16,8 +17,7 @@ bool post_packet(const EchoBoard& board, const WallPost& post, std::uint32_t ser
     header.orig = board.address;
     header.dest = board.address;
     header.created = local_time;
-    std::memcpy(header.password, board.password.data(),
-                board.password.size() < PACKET_PASSWORD ? board.password.size() : PACKET_PASSWORD);
+    kit::copy_to_field(header.password, board.password);  // a packet holds eight bytes of it
 
     const std::string text = format_oneliner(post, board.board_name);
     const std::string kludge = format_quip_kludge(post);

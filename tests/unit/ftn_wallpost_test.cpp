@@ -400,6 +400,18 @@ TEST(FtnWallEcho, ThePacketOfAPostTossesBackIntoThePost) {
     EXPECT_STREQ(layout.post.line2, "|12|line |4|two");
     EXPECT_EQ(layout.post.colour, 3);
 
+    // The packet password: none, or as much as a packet holds.
+    for (const auto& [given, kept] : {std::pair<const char*, const char*>{"", ""}, {"pw", "pw"},
+                                      {"longerthan8", "longerth"}}) {
+        ftn::EchoBoard with = board;
+        with.password = given;
+        ASSERT_TRUE(ftn::post_packet(with, p, 1, {2026, 12, 25, 10, 0, 0}, 0, packet));
+        ftn::PacketHeader header;
+        ASSERT_EQ(ftn::read_packet(packet, header, [](const ftn::PackedMessage&) { return true; }),
+                  ftn::PacketStatus::ok);
+        EXPECT_STREQ(header.password, kept);
+    }
+
     ftn::EchoBoard no_area = board;
     no_area.area = "";
     EXPECT_FALSE(ftn::post_packet(no_area, p, 1, {2026, 12, 25, 10, 0, 0}, 0, packet));
