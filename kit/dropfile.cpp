@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/dropfile_formats.h"
 #include "kit/path.h"
 #include "kit/text_field.h"

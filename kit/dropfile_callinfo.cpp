@@ -1,6 +1,6 @@
 // CALLINFO.BBS: the caller's state as Wildcat! 2.x saved it for a door, 36 lines.
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/dropfile_formats.h"
 
 namespace kit::drop {

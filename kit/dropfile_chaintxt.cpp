@@ -1,6 +1,6 @@
 // CHAIN.TXT: the WWIV drop file (also written by Synchronet, which stops after line 30).
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/dropfile_formats.h"
 
 namespace kit::drop {

@@ -1,6 +1,6 @@
 // DOOR32.SYS: eleven lines for doors that inherit the caller's open socket or serial handle.
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/dropfile_formats.h"
 
 namespace kit::drop {

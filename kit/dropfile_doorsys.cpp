@@ -1,6 +1,6 @@
 // DOOR.SYS: the 52-line file and its older 31-line form (the first 31 lines are the same).
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/dropfile_formats.h"
 
 namespace kit::drop {

@@ -1,6 +1,6 @@
 // DORINFOn.DEF: thirteen lines, written by RBBS-PC, QuickBBS, RemoteAccess and many others.
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/dropfile_formats.h"
 
 namespace kit::drop {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/dropfile_formats.h"
 
 namespace kit::drop {

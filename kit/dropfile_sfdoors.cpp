@@ -1,6 +1,6 @@
 // SFDOORS.DAT: the Spitfire drop file, 32 documented lines (later versions add more).
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/dropfile_formats.h"
 
 namespace kit::drop {

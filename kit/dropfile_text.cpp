@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/dropfile_formats.h"
 #include "kit/text_field.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/dropfile.h"
 #include "kit/dropfile_formats.h"
 #include "kit/fdio.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/screen.h"
 #include "kit/screen_ops.h"
 

@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "door/doorkit.h"
 #include "kit/clock.h"
 #include "kit/console.h"
+#include "kit/control.h"
 #include "kit/kernel_inner.h"
 #include "kit/keybuf.h"
 #include "kit/line.h"

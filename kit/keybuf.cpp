@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 
 namespace {
 constexpr std::uint16_t ring_size = 256;

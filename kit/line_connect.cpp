@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/line_kinds.h"
 
 namespace kit {

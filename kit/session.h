@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/line.h"
 
 extern int _node_number;              // -1 until given

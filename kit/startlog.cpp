@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "door/doorkit.h"
+#include "kit/control.h"
 #include "kit/path.h"
 #include "kit/stdio_file.h"
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "door/doorkit.h"
 #include "kit/clock.h"
+#include "kit/control.h"
 #include "kit/kernel_inner.h"
 #include "kit/line.h"
 #include "kit/utf8.h"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the door and runs every test twice: a normal build, and one under AddressSanitizer
-# and UndefinedBehaviorSanitizer; then checks that Clang builds it clean too.
+# and UndefinedBehaviorSanitizer; then checks that Clang builds it clean too. First of all, every
+# include must point down the layers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/check-layers.sh
 scripts/deps.sh test
 jobs=${JOBS:-$(nproc)}
 for variant in release sanitize; do

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Fails when an include points up the layers: kit/ includes nothing from door/, wall/ or sysop/;
+# door/ nothing from wall/ or sysop/; wall/ nothing from sysop/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+status=0
+forbid() {
+  local folder=$1 above=$2
+  local found
+  found=$(grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($above)/" \
+            "$folder"/*.h "$folder"/*.cpp 2>/dev/null || true)
+  if [ -n "$found" ]; then
+    echo "$folder/ includes from a layer above it:" >&2
+    echo "$found" >&2
+    status=1
+  fi
+}
+forbid kit 'door|wall|sysop'
+forbid door 'wall|sysop'
+forbid wall 'sysop'
+exit $status
