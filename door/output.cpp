@@ -115,7 +115,7 @@ void od_repeat(char value, unsigned char times) {
     std::memset(repeat_buffer.data(), value, times);
     repeat_buffer[times] = '\0';
     phys_cputs(repeat_buffer.data());
-    const term_code code = code_repeat(caller_term(), value, times);
+    const term_code code = code_repeat(kit::caller_terminal(), value, times);
     if (!code.empty())
         remote_send(code.bytes.data(), code.size);
     else
@@ -129,13 +129,13 @@ void od_set_attrib(int colour) {
     // An attribute is one byte; keeping only that byte also keeps od_cur_attrib from ever
     // holding a value that could read as "unknown".
     colour &= 0xFF;
-    const term_kind term = caller_term();
-    if (term == term_kind::ascii) {
+    const kit::Terminal term = kit::caller_terminal();
+    if (term == kit::Terminal::ascii) {
         od_control.od_error = ERR_NOGRAPHICS;
         return;
     }
     if (colour == od_control.od_cur_attrib && !od_control.od_full_colour) {
-        if (term == term_kind::ansi) phys_setattrib(colour);
+        if (term == kit::Terminal::ansi) phys_setattrib(colour);
         return;
     }
     send_built(
@@ -160,7 +160,7 @@ void od_clr_scr() {
     phys_clrscr();
     // An AVATAR terminal's clear leaves it in cyan on black: the local screen follows, so text
     // shown before the next attribute change looks the same on both.
-    if (caller_term() == term_kind::avatar) phys_setattrib(avatar_clear_attrib);
+    if (kit::caller_terminal() == kit::Terminal::avatar) phys_setattrib(avatar_clear_attrib);
     const int remembered = od_control.od_cur_attrib;
     od_control.od_cur_attrib = -1;
     od_set_attrib(remembered);
@@ -172,8 +172,8 @@ void od_clr_line() {
     phys_gettextinfo(&info);
     int col = info.curx < 1 ? 1 : (info.curx > SCREEN_COLS ? SCREEN_COLS : info.curx);
     const int n = SCREEN_COLS - col;
-    const term_kind term = caller_term();
-    if (term != term_kind::ascii) {
+    const kit::Terminal term = kit::caller_terminal();
+    if (term != kit::Terminal::ascii) {
         std::memset(clear_buffer.data(), ' ', static_cast<std::size_t>(n + 1));
         phys_setscroll(false);
         phys_write(clear_buffer.data(), static_cast<std::size_t>(n + 1));
@@ -191,8 +191,8 @@ void od_clr_line() {
 void od_set_cursor(int row, int column) {
     start_kit();
     if (row < 1 || column < 1) od_control.od_error = ERR_PARAMETER;
-    const term_kind term = caller_term();
-    if (term == term_kind::ascii) {
+    const kit::Terminal term = kit::caller_terminal();
+    if (term == kit::Terminal::ascii) {
         od_control.od_error = ERR_NOGRAPHICS;
         return;
     }
@@ -201,13 +201,13 @@ void od_set_cursor(int row, int column) {
         return;
     }
     // The local cursor moves before an AVATAR code and after an ANSI one.
-    if (term == term_kind::avatar) phys_gotoxy(column, row);
+    if (term == kit::Terminal::avatar) phys_gotoxy(column, row);
     kernel_step();
     const term_code code = code_goto(term, row, column);
     remote_send(code.bytes.data(), code.size);
     if (lean()) cursor_at(row, column);
     kernel_step();
-    if (term == term_kind::ansi) phys_gotoxy(column, row);
+    if (term == kit::Terminal::ansi) phys_gotoxy(column, row);
 }
 
 void od_disp_emu(const char* string, char remote_echo) {

@@ -25,7 +25,7 @@ void put_cell(screen_cell cell, puttext_terminal& term, int& last_set, byte_sink
 
 }  // namespace
 
-int puttext_move_limit(term_kind term) { return term == term_kind::avatar ? 4 : 7; }
+int puttext_move_limit(kit::Terminal term) { return term == kit::Terminal::avatar ? 4 : 7; }
 
 bool cells_look_same(screen_cell a, screen_cell b) {
     if (a.ch == b.ch && a.attr == b.attr) return true;

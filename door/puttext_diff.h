@@ -20,13 +20,13 @@ protected:
 // What the caller's terminal is and has: attrib is the attribute it shows now (-1 unknown)
 // and is updated to the last one sent.
 struct puttext_terminal {
-    term_kind kind;
+    kit::Terminal kind;
     int attrib;
     bool full_colour;  // every attribute change in full (od_full_colour)
 };
 
 // Unchanged cells shorter than this are sent again rather than jumped over with a move.
-int puttext_move_limit(term_kind term);
+int puttext_move_limit(kit::Terminal term);
 
 // Two cells look the same when equal, or when both are blank (space or NUL) on the same
 // background.

@@ -1,7 +1,10 @@
 // Builds the ANSI and AVATAR codes of the door's output as bytes; nothing here sends.
 #include "door/termcodes.h"
 
+#include <cassert>
+
 #include "door/doorkit.h"
+#include "kit/avatar.h"
 
 namespace {
 
@@ -9,8 +12,6 @@ namespace {
 constexpr std::array<unsigned char, 8> ibm2ansii = {30, 34, 32, 36, 31, 35, 33, 37};
 
 constexpr char ESC = 0x1b;
-constexpr char AVT_COMMAND = 0x16;  // ^V, before every AVATAR command but the repeat
-constexpr char AVT_REPEAT = 0x19;
 
 // Appends decimal numbers to an ANSI sequence: the first after "ESC [", the rest after ";".
 struct AnsiBuilder {
@@ -55,31 +56,28 @@ term_code ansi_attrib(int cur, int next, bool full_colour) {
     return code;
 }
 
-term_code avatar(std::initializer_list<int> bytes) {
+// ^V, the command and its arguments, as many as the AVATAR table gives it.
+term_code avatar(kit::AvatarCode command, std::initializer_list<int> arguments) {
+    assert(arguments.size() == kit::avatar_arguments(command));
     term_code code;
-    code.put(AVT_COMMAND);
-    for (int b : bytes) code.put(static_cast<char>(b));
+    code.put(static_cast<char>(kit::AVT_COMMAND));
+    code.put(static_cast<char>(command));
+    for (int b : arguments) code.put(static_cast<char>(b));
     return code;
 }
 
 }  // namespace
 
-term_kind caller_term() {
-    if (od_control.user_avatar) return term_kind::avatar;
-    if (od_control.user_ansi) return term_kind::ansi;
-    return term_kind::ascii;
-}
-
-term_code code_attrib(term_kind term, int cur, int next, bool full_colour) {
+term_code code_attrib(kit::Terminal term, int cur, int next, bool full_colour) {
     next &= 0xFF;
-    if (term == term_kind::ansi) return ansi_attrib(cur, next, full_colour);
-    if (term == term_kind::avatar && (next != cur || full_colour)) return avatar({0x01, next});
+    if (term == kit::Terminal::ansi) return ansi_attrib(cur, next, full_colour);
+    if (term == kit::Terminal::avatar && (next != cur || full_colour)) return avatar(kit::AVT_ATTRIB, {next});
     return {};
 }
 
-term_code code_goto(term_kind term, int row, int col) {
-    if (term == term_kind::avatar) return avatar({0x08, row, col});
-    if (term != term_kind::ansi) return {};
+term_code code_goto(kit::Terminal term, int row, int col) {
+    if (term == kit::Terminal::avatar) return avatar(kit::AVT_GOTO, {row, col});
+    if (term != kit::Terminal::ansi) return {};
     term_code code;
     code.put(ESC);
     AnsiBuilder b{code};
@@ -89,28 +87,29 @@ term_code code_goto(term_kind term, int row, int col) {
     return code;
 }
 
-term_code code_clear_line(term_kind term) {
-    if (term == term_kind::avatar) return avatar({0x07});
-    if (term != term_kind::ansi) return {};
+term_code code_clear_line(kit::Terminal term) {
+    if (term == kit::Terminal::avatar) return avatar(kit::AVT_CLEAR_EOL, {});
+    if (term != kit::Terminal::ansi) return {};
     term_code code;
     for (char c : {ESC, '[', 'K'}) code.put(c);
     return code;
 }
 
-term_code code_repeat(term_kind term, char value, unsigned char times) {
-    if (term != term_kind::avatar || times == 0) return {};
+term_code code_repeat(kit::Terminal term, char value, unsigned char times) {
+    if (term != kit::Terminal::avatar || times == 0) return {};
     term_code code;
-    for (char c : {AVT_REPEAT, value, static_cast<char>(times)}) code.put(c);
+    for (char c : {static_cast<char>(kit::AVT_REPEAT), value, static_cast<char>(times)}) code.put(c);
     return code;
 }
 
-term_code code_clear_area(term_kind term, int attr, int rows, int cols) {
-    if (term != term_kind::avatar) return {};
-    return avatar({0x0C, attr & 0xFF, rows, cols});
+term_code code_clear_area(kit::Terminal term, int attr, int rows, int cols) {
+    if (term != kit::Terminal::avatar) return {};
+    return avatar(kit::AVT_CLEAR_AREA, {attr & 0xFF, rows, cols});
 }
 
-term_code code_scroll(term_kind term, int distance, const od_rect& area) {
-    if (term != term_kind::avatar || distance == 0) return {};
+term_code code_scroll(kit::Terminal term, int distance, const od_rect& area) {
+    if (term != kit::Terminal::avatar || distance == 0) return {};
     const int rows = distance > 0 ? distance : -distance;
-    return avatar({distance > 0 ? 0x0A : 0x0B, rows, area.top, area.left, area.bottom, area.right});
+    return avatar(distance > 0 ? kit::AVT_SCROLL_UP : kit::AVT_SCROLL_DOWN,
+                  {rows, area.top, area.left, area.bottom, area.right});
 }

@@ -8,11 +8,7 @@
 #include <string_view>
 
 #include "door/rect.h"
-
-enum class term_kind : unsigned char { ascii, ansi, avatar };
-
-// The caller's terminal as od_control tells it: AVATAR wins over ANSI.
-term_kind caller_term();
+#include "kit/terminal.h"
 
 // One code, at most 24 bytes; empty when the terminal has no such code or nothing changes.
 struct term_code {
@@ -28,12 +24,12 @@ struct term_code {
 
 // From the attribute the terminal has (cur, -1 unknown) to next; with full_colour every
 // change, an unchanged attribute too, goes in full.
-term_code code_attrib(term_kind term, int cur, int next, bool full_colour);
-term_code code_goto(term_kind term, int row, int col);
-term_code code_clear_line(term_kind term);  // from the cursor to the end of the line
+term_code code_attrib(kit::Terminal term, int cur, int next, bool full_colour);
+term_code code_goto(kit::Terminal term, int row, int col);
+term_code code_clear_line(kit::Terminal term);  // from the cursor to the end of the line
 // AVATAR's repeat code; other terminals have none and get the characters themselves.
-term_code code_repeat(term_kind term, char value, unsigned char times);
+term_code code_repeat(kit::Terminal term, char value, unsigned char times);
 // AVATAR only: rows x cols blanks in attr from the cursor on, which the attribute becomes.
-term_code code_clear_area(term_kind term, int attr, int rows, int cols);
+term_code code_clear_area(kit::Terminal term, int attr, int rows, int cols);
 // AVATAR only: the area's contents up (distance > 0) or down by |distance| rows.
-term_code code_scroll(term_kind term, int distance, const od_rect& area);
+term_code code_scroll(kit::Terminal term, int distance, const od_rect& area);

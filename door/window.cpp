@@ -111,7 +111,7 @@ void draw_side(int row, int col, int place) {
 // AVATAR: one clear-area code blanks the inside; the sides are drawn around it.
 void draw_sides_avatar(const od_rect& area, unsigned char board, unsigned char inside) {
     draw_side(area.top + 1, area.left, LEFT);
-    send_and_emulate(code_clear_area(term_kind::avatar, inside, area.height() - 2, area.width() - 2));
+    send_and_emulate(code_clear_area(kit::Terminal::avatar, inside, area.height() - 2, area.width() - 2));
     // The clear-area code leaves the caller's terminal in the inside colour.
     od_control.od_cur_attrib = inside;
     od_set_attrib(board);
@@ -148,8 +148,8 @@ od_window* od_window_create(int left, int top, int right, int bottom, const char
     if (box[BOTTOM] == 0) box[BOTTOM] = box[TOP];
     if (box[RIGHT] == 0) box[RIGHT] = box[LEFT];
     const od_rect area{left, top, right, bottom};
-    const term_kind term = caller_term();
-    if (term == term_kind::ascii) return refuse(ERR_NOGRAPHICS), nullptr;
+    const kit::Terminal term = kit::caller_terminal();
+    if (term == kit::Terminal::ascii) return refuse(ERR_NOGRAPHICS), nullptr;
     if (!area.on_screen() || !area.holds_box()) return refuse(ERR_PARAMETER), nullptr;
 
     std::unique_ptr<od_window> window(new (std::nothrow) od_window{area, nullptr});
@@ -158,7 +158,7 @@ od_window* od_window_create(int left, int top, int right, int bottom, const char
     if (!od_gettext(left, top, right, bottom, window->saved.get())) return nullptr;
 
     draw_top(area, title, board_colour, title_colour);
-    if (term == term_kind::avatar)
+    if (term == kit::Terminal::avatar)
         draw_sides_avatar(area, board_colour, inside_colour);
     else
         draw_sides_ansi(area, board_colour, inside_colour);
@@ -188,7 +188,7 @@ int od_gettext(int left, int top, int right, int bottom, void* block) {
     start_kit();
     const od_rect area{left, top, right, bottom};
     if (!area.in_output_window() || block == nullptr) return refuse(ERR_PARAMETER);
-    if (caller_term() == term_kind::ascii) return refuse(ERR_NOGRAPHICS);
+    if (kit::caller_terminal() == kit::Terminal::ascii) return refuse(ERR_NOGRAPHICS);
     return phys_gettext(left, top, right, bottom, static_cast<screen_cell*>(block)) ? TRUE : FALSE;
 }
 
@@ -198,8 +198,8 @@ int od_puttext(int left, int top, int right, int bottom, void* block) {
     phys_gettextinfo(&noted);
     const od_rect area{left, top, right, bottom};
     if (!area.in_output_window() || block == nullptr) return refuse(ERR_PARAMETER);
-    const term_kind term = caller_term();
-    if (term == term_kind::ascii) return refuse(ERR_NOGRAPHICS);
+    const kit::Terminal term = kit::caller_terminal();
+    if (term == kit::Terminal::ascii) return refuse(ERR_NOGRAPHICS);
 
     const auto* cells = static_cast<const screen_cell*>(block);
     const bool remote = od_control.baud != 0;
@@ -226,8 +226,8 @@ int od_scroll(int left, int top, int right, int bottom, int distance, int flags)
     phys_gettextinfo(&noted);
     const od_rect area{left, top, right, bottom};
     if (!area.in_output_window()) return refuse(ERR_PARAMETER);
-    const term_kind term = caller_term();
-    if (term == term_kind::ascii) return refuse(ERR_NOGRAPHICS);
+    const kit::Terminal term = kit::caller_terminal();
+    if (term == kit::Terminal::ascii) return refuse(ERR_NOGRAPHICS);
     if (distance == 0) return TRUE;
 
     const int height = area.height();
@@ -235,7 +235,7 @@ int od_scroll(int left, int top, int right, int bottom, int distance, int flags)
     if (distance < -height) distance = -height;
     const int moved = distance > 0 ? distance : -distance;
 
-    if (term == term_kind::avatar) {
+    if (term == kit::Terminal::avatar) {
         // The caller's terminal and the local interpreter both move the rows and blank the rest.
         send_and_emulate(code_scroll(term, distance, area));
         phys_gotoxy(noted.curx, noted.cury);

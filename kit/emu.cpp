@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "kit/avatar.h"
 #include "kit/control.h"
 #include "kit/screen.h"
 #include "kit/screen_ops.h"
@@ -253,25 +254,37 @@ void csi_scroll_down() {
 
 struct CsiCommand {
     char final;
-    bool with_marker;  // also taken with a private marker
+    const char* mnemonic;  // the sequence's usual name, for a reader of this table
+    bool with_marker;      // also taken with a private marker
     void (*run)();
 };
 
 // Sequences the screen acts on; other legal sequences (device status, attributes report,
 // DOS video modes) are dropped without drawing anything.
 constexpr CsiCommand kCsi[] = {
-    {'A', false, csi_up},          {'B', false, csi_down},
-    {'C', false, csi_right},       {'D', false, csi_left},
-    {'E', false, csi_next_line},   {'F', false, csi_prev_line},
-    {'G', false, csi_column},      {'H', false, csi_position},
-    {'f', false, csi_position},    {'J', false, csi_erase_display},
-    {'K', false, csi_erase_line},  {'m', false, csi_sgr},
-    {'s', false, csi_save},        {'u', false, csi_restore},
-    {'h', true, csi_set_mode},     {'l', true, csi_reset_mode},
-    {'L', false, csi_insert_lines}, {'M', false, csi_delete_lines},
-    {'@', false, csi_insert_chars}, {'P', false, csi_delete_chars},
-    {'X', false, csi_erase_chars}, {'S', false, csi_scroll_up},
-    {'T', false, csi_scroll_down},
+    {'A', "CUU",  false, csi_up},
+    {'B', "CUD",  false, csi_down},
+    {'C', "CUF",  false, csi_right},
+    {'D', "CUB",  false, csi_left},
+    {'E', "CNL",  false, csi_next_line},
+    {'F', "CPL",  false, csi_prev_line},
+    {'G', "CHA",  false, csi_column},
+    {'H', "CUP",  false, csi_position},
+    {'f', "HVP",  false, csi_position},
+    {'J', "ED",   false, csi_erase_display},
+    {'K', "EL",   false, csi_erase_line},
+    {'m', "SGR",  false, csi_sgr},
+    {'s', "SCP",  false, csi_save},
+    {'u', "RCP",  false, csi_restore},
+    {'h', "SM",   true,  csi_set_mode},
+    {'l', "RM",   true,  csi_reset_mode},
+    {'L', "IL",   false, csi_insert_lines},
+    {'M', "DL",   false, csi_delete_lines},
+    {'@', "ICH",  false, csi_insert_chars},
+    {'P', "DCH",  false, csi_delete_chars},
+    {'X', "ECH",  false, csi_erase_chars},
+    {'S', "SU",   false, csi_scroll_up},
+    {'T', "SD",   false, csi_scroll_down},
 };
 
 void csi_dispatch(unsigned char final) {
@@ -341,27 +354,33 @@ void av_clear_area() { av_area(' ', p.args[1], p.args[2]); }
 void av_init_area() { av_area(p.args[1], p.args[2], p.args[3]); }
 void av_delete_char() { scr::delete_chars(1, scr::attr()); }
 
-struct AvCommand {
-    unsigned char code;
-    int argc;
+// What each command of the shared AVATAR table does to the local screen.
+struct AvAction {
+    kit::AvatarCode code;
     void (*run)();
 };
 
-constexpr AvCommand kAvatar[] = {
-    {0x01, 1, av_attr},       {0x02, 0, av_blink},       {0x03, 0, av_up},
-    {0x04, 0, av_down},       {0x05, 0, av_left},        {0x06, 0, av_right},
-    {0x07, 0, av_clear_eol},  {0x08, 2, av_goto},        {0x09, 0, av_insert_on},
-    {0x0A, 5, av_scroll_up},  {0x0B, 5, av_scroll_down}, {0x0C, 3, av_clear_area},
-    {0x0D, 4, av_init_area},  {0x0E, 0, av_delete_char},
+constexpr AvAction kAvatarActions[] = {
+    {kit::AVT_ATTRIB, av_attr},              {kit::AVT_BLINK, av_blink},
+    {kit::AVT_UP, av_up},                    {kit::AVT_DOWN, av_down},
+    {kit::AVT_LEFT, av_left},                {kit::AVT_RIGHT, av_right},
+    {kit::AVT_CLEAR_EOL, av_clear_eol},      {kit::AVT_GOTO, av_goto},
+    {kit::AVT_INSERT_ON, av_insert_on},      {kit::AVT_SCROLL_UP, av_scroll_up},
+    {kit::AVT_SCROLL_DOWN, av_scroll_down},  {kit::AVT_CLEAR_AREA, av_clear_area},
+    {kit::AVT_INIT_AREA, av_init_area},      {kit::AVT_DELETE_CHAR, av_delete_char},
 };
+static_assert(std::size(kAvatarActions) == std::size(kit::kAvatarCommands),
+              "every AVATAR command has its action on the local screen");
 
-const AvCommand* av_find(unsigned char code) {
-    for (const AvCommand& c : kAvatar)
-        if (c.code == code) return &c;
+// The action of a command the table knows; null for any other code.
+const AvAction* av_find(unsigned char code) {
+    if (!kit::avatar_command(code)) return nullptr;
+    for (const AvAction& a : kAvatarActions)
+        if (a.code == code) return &a;
     return nullptr;
 }
 
-void av_run(const AvCommand& c) {
+void av_run(const AvAction& c) {
     p.state = St::ground;
     p.insert = false;  // every command but ^V^Y ends insert mode; ^V^I sets it again
     c.run();
@@ -444,10 +463,10 @@ void ground(unsigned char b) {
     if (b == 0x1B) {
         p.state = St::esc;
         p.line_start = false;
-    } else if (avatar_mode() && b == 0x16) {
+    } else if (avatar_mode() && b == kit::AVT_COMMAND) {
         p.state = St::av_cmd;
         p.line_start = false;
-    } else if (avatar_mode() && b == 0x19) {
+    } else if (avatar_mode() && b == kit::AVT_REPEAT) {
         p.state = St::av_repeat;
         p.got = 0;
         p.line_start = false;
@@ -519,13 +538,13 @@ bool st_music(unsigned char b) {
 
 bool st_av_cmd(unsigned char b) {
     p.state = St::ground;
-    if (b == 0x19) {
+    if (b == kit::AVT_PATTERN) {
         p.state = St::av_pat_len;
-    } else if (const AvCommand* c = av_find(b)) {
+    } else if (const AvAction* c = av_find(b)) {
         p.cmd = b;
-        p.argc = c->argc;
+        p.argc = static_cast<int>(kit::avatar_arguments(b));
         p.got = 0;
-        if (c->argc == 0)
+        if (p.argc == 0)
             av_run(*c);
         else
             p.state = St::av_args;

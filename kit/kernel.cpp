@@ -22,6 +22,7 @@
 #include "kit/line.h"
 #include "kit/screen.h"
 #include "kit/signals.h"
+#include "kit/terminal.h"
 #include "kit/utf8.h"
 
 namespace {
@@ -270,13 +271,6 @@ void watch_inactivity(std::uint64_t now) {
     }
 }
 
-const char* terminal_kind() {
-    if (od_control.user_rip) return "RIP";
-    if (od_control.user_avatar) return "AVATAR";
-    if (od_control.user_ansi) return "ANSI";
-    return "ASCII";
-}
-
 void update_status(std::uint64_t now) {
     if (!ks.status_due && now - ks.last_status < status_every_ms) return;
     ks.status_due = false;
@@ -292,7 +286,7 @@ void update_status(std::uint64_t now) {
                   od_control.user_location, speed.data());
     std::snprintf(row25.data(), row25.size(), " Security %-5u Time left %4d min   Node %-3d  %s",
                   static_cast<unsigned>(od_control.user_security), od_control.user_timelimit,
-                  od_control.od_node, terminal_kind());
+                  od_control.od_node, kit::caller_terminal_name());
     screen_set_status(row24.data(), row25.data(), status_attr);
     if (kit::console_attached()) kit::console_refresh();
 }

@@ -8,6 +8,7 @@
 #include "kit/control.h"
 #include "kit/kernel_inner.h"
 #include "kit/line.h"
+#include "kit/terminal.h"
 #include "kit/utf8.h"
 
 namespace {
@@ -37,12 +38,6 @@ struct Writing {
         tx_inflight = 0;
     }
 };
-
-kit::Emulation emulation() {
-    if (od_control.user_avatar) return kit::Emulation::avatar;
-    if (od_control.user_ansi) return kit::Emulation::ansi;
-    return kit::Emulation::ascii;
-}
 
 void queue(const unsigned char* buf, std::size_t n) {
     while (n > 0) {
@@ -84,7 +79,7 @@ void tx_send(const unsigned char* buf, std::size_t n) {
     std::array<unsigned char, 256> wire;
     while (n > 0 || utf8_out.pending()) {
         std::size_t used = 0;
-        const std::size_t k = utf8_out.encode(buf, n, wire.data(), wire.size(), used, emulation());
+        const std::size_t k = utf8_out.encode(buf, n, wire.data(), wire.size(), used, kit::caller_terminal());
         queue(wire.data(), k);
         buf += used;
         n -= used;

@@ -4,13 +4,14 @@
 
 #include <cstring>
 
+#include "kit/avatar.h"
 #include "kit/cp437.h"
 
 namespace kit {
 
 namespace {
 
-constexpr unsigned char ESC = 0x1B, FF = 0x0C, AVT_COMMAND = 0x16, AVT_REPEAT = 0x19;
+constexpr unsigned char ESC = 0x1B, FF = 0x0C;
 constexpr unsigned char ANSI_CLEAR_HOME[] = "\x1b[2J\x1b[H";
 
 // The character's UTF-8 form. The console draws 0xFF as a plain blank; the caller gets the
@@ -33,19 +34,6 @@ bool acted_on(unsigned char c) {
 // Whether the byte, shown as a character, has a UTF-8 form other than itself.
 bool translated(unsigned char c) { return c >= 0x7F || (c < 0x20 && !acted_on(c)); }
 
-// Argument bytes of AVATAR's ^V commands (^V^Y has its pattern's too, counted apart).
-unsigned avatar_arguments(unsigned char command) {
-    switch (command) {
-    case 0x01: return 1;  // attribute
-    case 0x08: return 2;  // cursor to row, column
-    case 0x0A:
-    case 0x0B: return 5;  // scroll an area: lines, top, left, bottom, right
-    case 0x0C: return 3;  // clear an area: attribute, rows, columns
-    case 0x0D: return 4;  // fill an area: attribute, character, rows, columns
-    default: return 0;
-    }
-}
-
 }  // namespace
 
 unsigned char utf8_to_cp437(const unsigned char* seq, std::size_t n) {
@@ -57,21 +45,21 @@ unsigned char utf8_to_cp437(const unsigned char* seq, std::size_t n) {
 }
 
 // One byte of the door's stream; returns the bytes it gives.
-std::size_t Utf8Out::step(unsigned char c, unsigned char* out, Emulation emulation) {
+std::size_t Utf8Out::step(unsigned char c, unsigned char* out, Terminal emulation) {
     for (;;) {
         switch (state_) {
         case State::text:
             if (c == ESC) {
                 state_ = State::escape;
-            } else if (emulation == Emulation::avatar && c == AVT_COMMAND) {
+            } else if (emulation == Terminal::avatar && c == AVT_COMMAND) {
                 state_ = State::avt_command;
-            } else if (emulation == Emulation::avatar && c == AVT_REPEAT) {
+            } else if (emulation == Terminal::avatar && c == AVT_REPEAT) {
                 // Held back until its count shows how the repeated character must go out.
                 state_ = State::repeat_char;
                 return 0;
             } else if (c == FF) {
                 // A modern terminal takes a form feed for a line feed; ANSI clears and homes.
-                if (emulation != Emulation::ansi) break;
+                if (emulation != Terminal::ansi) break;
                 std::memcpy(out, ANSI_CLEAR_HOME, sizeof ANSI_CLEAR_HOME - 1);
                 return sizeof ANSI_CLEAR_HOME - 1;
             } else if (translated(c)) {
@@ -102,7 +90,7 @@ std::size_t Utf8Out::step(unsigned char c, unsigned char* out, Emulation emulati
             break;
         }
         case State::avt_command:
-            if (c == AVT_REPEAT) {
+            if (c == AVT_PATTERN) {
                 state_ = State::avt_pattern;
             } else {
                 args_left_ = avatar_arguments(c);
@@ -140,7 +128,7 @@ std::size_t Utf8Out::step(unsigned char c, unsigned char* out, Emulation emulati
 }
 
 std::size_t Utf8Out::encode(const unsigned char* in, std::size_t n, unsigned char* out,
-                            std::size_t cap, std::size_t& used, Emulation emulation) {
+                            std::size_t cap, std::size_t& used, Terminal emulation) {
     std::size_t k = 0;
     std::size_t i = 0;
     for (;;) {

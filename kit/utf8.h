@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kit {
+#include "kit/terminal.h"
 
-// Which codes the caller's terminal acts on, besides CR, LF, BS, TAB, BEL and ESC sequences.
-enum class Emulation : std::uint8_t { ascii, ansi, avatar };
+namespace kit {
 
 // The PC character set's byte for the UTF-8 character seq[0..n), for the bytes 128 to 255;
 // 0 when the set has no such character. Characters that would come back as control codes
@@ -29,7 +28,7 @@ public:
     // returns the bytes stored. An AVATAR repeat of a character that needs translating is
     // sent as that many copies, which may leave copies to come: call again while pending().
     std::size_t encode(const unsigned char* in, std::size_t n, unsigned char* out,
-                       std::size_t cap, std::size_t& used, Emulation emulation);
+                       std::size_t cap, std::size_t& used, Terminal emulation);
     bool pending() const { return repeat_left_ > 0; }
     void reset() { *this = Utf8Out{}; }
 
@@ -45,7 +44,7 @@ private:
         repeat_char,   // ^Y: the character comes next
         repeat_count,  // ^Y c: the count comes next
     };
-    std::size_t step(unsigned char c, unsigned char* out, Emulation emulation);
+    std::size_t step(unsigned char c, unsigned char* out, Terminal emulation);
 
     State state_ = State::text;
     unsigned args_left_ = 0;

@@ -36,7 +36,7 @@ std::string as_ansi(const fileStruct& rec, bool newest_first) {
     std::string out;
     int cur = -1;
     const auto colour = [&](int attr) {
-        out += code_attrib(term_kind::ansi, cur, attr, false).view();
+        out += code_attrib(kit::Terminal::ansi, cur, attr, false).view();
         cur = attr;
     };
     each_message(rec, newest_first, [&](int k) {

@@ -6,6 +6,7 @@
 
 #include "door/config.h"
 #include "door/doorkit.h"
+#include "kit/terminal.h"
 #include "wall/quipwall.h"
 
 namespace {
@@ -50,7 +51,7 @@ int main(int argc, char* argv[]) {
     od_printf("Detecting Rip");
     detect_rip();
 
-    const bool full_screen = od_control.user_rip || od_control.user_avatar || od_control.user_ansi;
+    const bool full_screen = kit::caller_full_screen();
     const Interface& chosen = full_screen ? FULL_SCREEN_INTERFACE : ASCII_INTERFACE;
     if (logon)
         chosen.view();

@@ -9,6 +9,7 @@
 #include "door/doorkit.h"
 #include "kit/kernel.h"
 #include "kit/screen.h"
+#include "kit/terminal.h"
 #include "kit/text_field.h"
 #include "wall/quipwall.h"
 #include "wall/stored_line.h"
@@ -108,7 +109,7 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
         break;
     }
     // Nothing is held any more: the caller may take the time to read this.
-    if (od_control.user_ansi || od_control.user_avatar || od_control.user_rip)
+    if (kit::caller_full_screen())
         od_set_cursor(22, 10);
     else
         od_printf("\n\r");

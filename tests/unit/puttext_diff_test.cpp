@@ -25,7 +25,7 @@ std::vector<screen_cell> row_of(const string& text, unsigned char attr = 0x07) {
 }
 
 string diff(const std::vector<screen_cell>& before, const std::vector<screen_cell>& after,
-            term_kind kind, int& attrib, bool every_cell = false, int row = 5, int left = 1) {
+            kit::Terminal kind, int& attrib, bool every_cell = false, int row = 5, int left = 1) {
     const od_rect area{left, row, left + static_cast<int>(before.size()) - 1, row};
     puttext_terminal term{kind, attrib, false};
     string_sink sink;
@@ -37,22 +37,22 @@ string diff(const std::vector<screen_cell>& before, const std::vector<screen_cel
 TEST(PuttextDiff, OneRowAnsiAndAvatar) {
     struct Case {
         const char* what;
-        term_kind kind;
+        kit::Terminal kind;
         string before, after;
         string sent;
     };
     const Case cases[] = {
-        {"nothing changed", term_kind::ansi, "abcdefghij", "abcdefghij", ""},
-        {"one cell", term_kind::ansi, "abcdefghij", "abcXefghij", "\x1b[5;4HX"},
-        {"7 unchanged are sent again", term_kind::ansi, "a123456789b", "A1234567B9b",
+        {"nothing changed", kit::Terminal::ansi, "abcdefghij", "abcdefghij", ""},
+        {"one cell", kit::Terminal::ansi, "abcdefghij", "abcXefghij", "\x1b[5;4HX"},
+        {"7 unchanged are sent again", kit::Terminal::ansi, "a123456789b", "A1234567B9b",
          "\x1b[5;1HA1234567B"},
-        {"8 unchanged: a move", term_kind::ansi, "a12345678bcd", "A12345678Bcd",
+        {"8 unchanged: a move", kit::Terminal::ansi, "a12345678bcd", "A12345678Bcd",
          "\x1b[5;1HA\x1b[5;10HB"},
-        {"avatar: 4 unchanged are sent again", term_kind::avatar, "a1234bcdef", "A1234Bcdef",
+        {"avatar: 4 unchanged are sent again", kit::Terminal::avatar, "a1234bcdef", "A1234Bcdef",
          "\x16\x08\x05\x01" "A1234B"},
-        {"avatar: 5 unchanged: a move", term_kind::avatar, "a12345bcde", "A12345Bcde",
+        {"avatar: 5 unchanged: a move", kit::Terminal::avatar, "a12345bcde", "A12345Bcde",
          "\x16\x08\x05\x01" "A\x16\x08\x05\x07" "B"},
-        {"last cell of the row", term_kind::ansi, "abcdefghij", "abcdefghiJ", "\x1b[5;10HJ"},
+        {"last cell of the row", kit::Terminal::ansi, "abcdefghij", "abcdefghiJ", "\x1b[5;10HJ"},
     };
     for (const Case& c : cases) {
         int attrib = 0x07;
@@ -80,14 +80,14 @@ TEST(PuttextDiff, AttributesGoOutAsTheyChangeFromWhatTheTerminalHas) {
     std::vector<screen_cell> after = {{'A', 0x0E}, {'B', 0x0E}, {'c', 0x07}, {'D', 0x07}};
     int attrib = 0x07;
     // The unchanged 'c' in between is sent again in its own attribute.
-    EXPECT_EQ(diff(before, after, term_kind::ansi, attrib), "\x1b[5;1H\x1b[1;33mAB\x1b[0;37;40mcD");
+    EXPECT_EQ(diff(before, after, kit::Terminal::ansi, attrib), "\x1b[5;1H\x1b[1;33mAB\x1b[0;37;40mcD");
     EXPECT_EQ(attrib, 0x07);
     attrib = 0x0E;
-    EXPECT_EQ(diff(before, after, term_kind::avatar, attrib),
+    EXPECT_EQ(diff(before, after, kit::Terminal::avatar, attrib),
               "\x16\x08\x05\x01" "AB\x16\x01\x07" "cD");
     // Unknown at first: the first attribute goes in full.
     attrib = -1;
-    EXPECT_EQ(diff(row_of("ab"), row_of("xy"), term_kind::ansi, attrib), "\x1b[5;1H\x1b[0;37;40mxy");
+    EXPECT_EQ(diff(row_of("ab"), row_of("xy"), kit::Terminal::ansi, attrib), "\x1b[5;1H\x1b[0;37;40mxy");
 }
 
 TEST(PuttextDiff, RowsAreMovedToOneByOneAndEveryCellWhenAsked) {
@@ -95,7 +95,7 @@ TEST(PuttextDiff, RowsAreMovedToOneByOneAndEveryCellWhenAsked) {
     const std::vector<screen_cell> before = row_of("abcdef");
     const std::vector<screen_cell> after = row_of("aXcdeY");
     const od_rect area{11, 9, 13, 10};
-    puttext_terminal term{term_kind::ansi, 0x07, false};
+    puttext_terminal term{kit::Terminal::ansi, 0x07, false};
     string_sink sink;
     puttext_diff(before.data(), after.data(), area, term, 7, false, sink);
     EXPECT_EQ(sink.bytes, "\x1b[9;12HX\x1b[10;13HY");
@@ -107,7 +107,7 @@ TEST(PuttextDiff, RowsAreMovedToOneByOneAndEveryCellWhenAsked) {
 TEST(PuttextDiff, NulCellIsSentAsASpace) {
     int attrib = 0x07;
     std::vector<screen_cell> after = {{'a', 0x07}, {0, 0x17}, {'c', 0x07}};
-    EXPECT_EQ(diff(row_of("abc"), after, term_kind::ansi, attrib), "\x1b[5;2H\x1b[44m ");
+    EXPECT_EQ(diff(row_of("abc"), after, kit::Terminal::ansi, attrib), "\x1b[5;2H\x1b[44m ");
 }
 
 }  // namespace

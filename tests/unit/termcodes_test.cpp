@@ -9,9 +9,9 @@
 namespace {
 
 using std::string;
-constexpr auto ASCII = term_kind::ascii;
-constexpr auto ANSI = term_kind::ansi;
-constexpr auto AVATAR = term_kind::avatar;
+constexpr auto ASCII = kit::Terminal::ascii;
+constexpr auto ANSI = kit::Terminal::ansi;
+constexpr auto AVATAR = kit::Terminal::avatar;
 
 struct Case {
     const char* what;

@@ -14,14 +14,14 @@
 
 namespace {
 
-using kit::Emulation;
+using kit::Terminal;
 
 std::string bytes(const unsigned char* p, std::size_t n) {
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
 // Runs a stream through a fresh translator in pieces of `piece` bytes into a buffer of `cap`.
-std::string encode(const std::string& in, Emulation emulation, std::size_t piece = 4096,
+std::string encode(const std::string& in, Terminal emulation, std::size_t piece = 4096,
                    std::size_t cap = 64) {
     kit::Utf8Out out;
     std::string wire;
@@ -50,48 +50,48 @@ std::string decode(kit::Utf8Keys& keys, const std::string& in) {
 
 struct OutCase {
     const char* what;
-    Emulation emulation;
+    Terminal emulation;
     std::string in, out;
 };
 
 TEST(Utf8Out, CharactersAreTranslatedAndCodesPassForEachTerminal) {
     const std::string clear_home = "\x1b[2J\x1b[H";
     const OutCase cases[] = {
-        {"frame and letters", Emulation::ansi, "A\xC9\xCD\xBB \x82\x81\xE1", "A╔═╗ éüß"},
-        {"PC pictures below 32 and 127", Emulation::ansi, "\x01\x03\x10\x1A\x1F\x7F", "☺♥►→▼⌂"},
-        {"codes terminals act on", Emulation::ansi, std::string("\r\n\b\a\t\0x", 7),
+        {"frame and letters", Terminal::ansi, "A\xC9\xCD\xBB \x82\x81\xE1", "A╔═╗ éüß"},
+        {"PC pictures below 32 and 127", Terminal::ansi, "\x01\x03\x10\x1A\x1F\x7F", "☺♥►→▼⌂"},
+        {"codes terminals act on", Terminal::ansi, std::string("\r\n\b\a\t\0x", 7),
          std::string("\r\n\b\a\t\0x", 7)},
-        {"0xFF is the no-break space", Emulation::ansi, "a\xFF" "b", "a\u00A0b"},
-        {"form feed, ANSI", Emulation::ansi, "\x0C" "x", clear_home + "x"},
-        {"form feed, ASCII", Emulation::ascii, "\x0C" "x", "\x0C" "x"},
-        {"form feed is AVATAR's clear", Emulation::avatar, "\x0C" "x", "\x0C" "x"},
-        {"ANSI sequences", Emulation::ansi, "\x1b[0;1;33;40m\xB3\x1b[20;13H\xC4\x1b[K",
+        {"0xFF is the no-break space", Terminal::ansi, "a\xFF" "b", "a\u00A0b"},
+        {"form feed, ANSI", Terminal::ansi, "\x0C" "x", clear_home + "x"},
+        {"form feed, ASCII", Terminal::ascii, "\x0C" "x", "\x0C" "x"},
+        {"form feed is AVATAR's clear", Terminal::avatar, "\x0C" "x", "\x0C" "x"},
+        {"ANSI sequences", Terminal::ansi, "\x1b[0;1;33;40m\xB3\x1b[20;13H\xC4\x1b[K",
          "\x1b[0;1;33;40m│\x1b[20;13H─\x1b[K"},
-        {"two-byte escapes", Emulation::ansi, "\x1b" "7\xB0\x1b" "8", "\x1b" "7░\x1b" "8"},
-        {"a sequence broken by a character", Emulation::ansi, "\x1b[1\xB3m", "\x1b[1│m"},
-        {"escape twice", Emulation::ansi, "\x1b\x1b[0m\xDB", "\x1b\x1b[0m█"},
-        {"^V and ^Y are pictures to ANSI", Emulation::ansi, "\x16\x19", "▬↓"},
-        {"ANSI inside an AVATAR stream", Emulation::avatar, "\x1b[2J\xC9", "\x1b[2J╔"},
+        {"two-byte escapes", Terminal::ansi, "\x1b" "7\xB0\x1b" "8", "\x1b" "7░\x1b" "8"},
+        {"a sequence broken by a character", Terminal::ansi, "\x1b[1\xB3m", "\x1b[1│m"},
+        {"escape twice", Terminal::ansi, "\x1b\x1b[0m\xDB", "\x1b\x1b[0m█"},
+        {"^V and ^Y are pictures to ANSI", Terminal::ansi, "\x16\x19", "▬↓"},
+        {"ANSI inside an AVATAR stream", Terminal::avatar, "\x1b[2J\xC9", "\x1b[2J╔"},
         // AVATAR argument bytes are numbers, whatever character or code they look like.
-        {"attribute", Emulation::avatar, "\x16\x01\x0C\xB3", "\x16\x01\x0C│"},
-        {"attribute 0xB3", Emulation::avatar, "\x16\x01\xB3\xB3", "\x16\x01\xB3│"},
-        {"goto row 13, column 10", Emulation::avatar, "\x16\x08\x0D\x0A\xC4", "\x16\x08\x0D\x0A─"},
-        {"clear to end of line", Emulation::avatar, "\x16\x07\xC4", "\x16\x07─"},
-        {"clear an area", Emulation::avatar, "\x16\x0C\x1E\x05\x4C\xBA", "\x16\x0C\x1E\x05\x4C║"},
-        {"scroll an area", Emulation::avatar, "\x16\x0A\x10\x08\x01\x17\x4F\xCD",
+        {"attribute", Terminal::avatar, "\x16\x01\x0C\xB3", "\x16\x01\x0C│"},
+        {"attribute 0xB3", Terminal::avatar, "\x16\x01\xB3\xB3", "\x16\x01\xB3│"},
+        {"goto row 13, column 10", Terminal::avatar, "\x16\x08\x0D\x0A\xC4", "\x16\x08\x0D\x0A─"},
+        {"clear to end of line", Terminal::avatar, "\x16\x07\xC4", "\x16\x07─"},
+        {"clear an area", Terminal::avatar, "\x16\x0C\x1E\x05\x4C\xBA", "\x16\x0C\x1E\x05\x4C║"},
+        {"scroll an area", Terminal::avatar, "\x16\x0A\x10\x08\x01\x17\x4F\xCD",
          "\x16\x0A\x10\x08\x01\x17\x4F═"},
-        {"fill an area", Emulation::avatar, "\x16\x0D\x1F\xB1\x02\x03\xB1",
+        {"fill an area", Terminal::avatar, "\x16\x0D\x1F\xB1\x02\x03\xB1",
          "\x16\x0D\x1F\xB1\x02\x03▒"},
-        {"repeat pattern", Emulation::avatar, "\x16\x19\x02\xC4\x0C\x03\xC4",
+        {"repeat pattern", Terminal::avatar, "\x16\x19\x02\xC4\x0C\x03\xC4",
          "\x16\x19\x02\xC4\x0C\x03─"},
-        {"an unknown ^V command takes one byte", Emulation::avatar, "\x16\x0F\xB3", "\x16\x0F│"},
+        {"an unknown ^V command takes one byte", Terminal::avatar, "\x16\x0F\xB3", "\x16\x0F│"},
         // ^Y of a translated character: the copies themselves.
-        {"repeat of a frame character", Emulation::avatar, "\x19\xCD\x03|", "═══|"},
-        {"repeat of a picture", Emulation::avatar, "\x19\x16\x02", "▬▬"},
-        {"repeat of nothing", Emulation::avatar, std::string("\x19\xCD\0x", 4), "x"},
-        {"repeat of a letter", Emulation::avatar, "\x19x\x0D\xB3", "\x19x\x0D│"},
-        {"repeat of CR", Emulation::avatar, "\x19\r\x02", "\x19\r\x02"},
-        {"^V is a picture to a plain text caller", Emulation::ascii, "\x16\x01\x0C\xC4", "▬☺\x0C─"},
+        {"repeat of a frame character", Terminal::avatar, "\x19\xCD\x03|", "═══|"},
+        {"repeat of a picture", Terminal::avatar, "\x19\x16\x02", "▬▬"},
+        {"repeat of nothing", Terminal::avatar, std::string("\x19\xCD\0x", 4), "x"},
+        {"repeat of a letter", Terminal::avatar, "\x19x\x0D\xB3", "\x19x\x0D│"},
+        {"repeat of CR", Terminal::avatar, "\x19\r\x02", "\x19\r\x02"},
+        {"^V is a picture to a plain text caller", Terminal::ascii, "\x16\x01\x0C\xC4", "▬☺\x0C─"},
     };
     for (const OutCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,7 +104,7 @@ TEST(Utf8Out, CharactersAreTranslatedAndCodesPassForEachTerminal) {
 TEST(Utf8Out, ALongRepeatComesOutWholeThroughASmallBuffer) {
     std::string expected;
     for (int i = 0; i < 255; ++i) expected += "▀";
-    EXPECT_EQ(encode("\x19\xDF\xFF" "x", Emulation::avatar, 4096, kit::Utf8Out::max_per_byte),
+    EXPECT_EQ(encode("\x19\xDF\xFF" "x", Terminal::avatar, 4096, kit::Utf8Out::max_per_byte),
               expected + "x");
 }
 
@@ -146,7 +146,7 @@ TEST(Utf8Keys, EveryPcCharacterComesBackAsItsByte) {
     for (int b = 0x80; b <= 0xFF; ++b) {
         const std::string c(1, static_cast<char>(b));
         kit::Utf8Keys keys;
-        EXPECT_EQ(decode(keys, encode(c, Emulation::ansi)), c) << b;
+        EXPECT_EQ(decode(keys, encode(c, Terminal::ansi)), c) << b;
     }
 }
 
