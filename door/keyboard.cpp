@@ -49,10 +49,6 @@ constexpr int NO_KEY = -1;
 // The second result of an extended key that od_get_key made of a caller's key sequence.
 int pending_scan = 0;
 
-void start_kit() {
-    if (!kit::initialized()) od_init();
-}
-
 // Waits, letting the kernel run, until the ring holds the key `offset` places on or `ticks`
 // clock ticks have passed; false when it did not come in time.
 bool key_arrives(std::size_t offset, unsigned long ticks) {
@@ -99,7 +95,7 @@ int read_caller_escape() {
 }
 
 // The next key of the ring as od_get_key gives it; NO_KEY for a broken key sequence.
-int take_key() {
+int next_ring_key() {
     unsigned char ch = 0;
     char source = 0;
     key_peek(0, ch, source);
@@ -291,7 +287,7 @@ EditField edit;
 }  // namespace
 
 int od_get_key(int wait) {
-    start_kit();
+    kit::start_kit();
     for (;;) {
         od_kernel();
         if (pending_scan != 0) {
@@ -301,7 +297,7 @@ int od_get_key(int wait) {
             return scan;
         }
         if (key_waiting()) {
-            const int key = take_key();
+            const int key = next_ring_key();
             if (key != NO_KEY) return key;
             continue;
         }
@@ -311,7 +307,7 @@ int od_get_key(int wait) {
 }
 
 void od_clear_keybuffer() {
-    start_kit();
+    kit::start_kit();
     key_buffer_clear();
     pending_scan = 0;
     kit::Line* line = kit::line_current();
@@ -320,7 +316,7 @@ void od_clear_keybuffer() {
 }
 
 char od_get_answer(const char* allowed) {
-    start_kit();
+    kit::start_kit();
     if (allowed == nullptr) {
         od_control.od_error = ERR_PARAMETER;
         return 0;
@@ -334,7 +330,7 @@ char od_get_answer(const char* allowed) {
 }
 
 void od_input_str(char* buffer, int max_len, unsigned char min_char, unsigned char max_char) {
-    start_kit();
+    kit::start_kit();
     if (buffer == nullptr) {
         od_control.od_error = ERR_PARAMETER;
         return;
@@ -363,7 +359,7 @@ void od_input_str(char* buffer, int max_len, unsigned char min_char, unsigned ch
 // Only the form this system uses is supported: "#" positions and no option flags.
 int od_edit_str(char* buffer, const char* format, int row, int col, unsigned char normal_colour,
                 unsigned char highlight_colour, char blank, std::uint16_t flags) {
-    start_kit();
+    kit::start_kit();
     (void)flags;
     if (buffer == nullptr || format == nullptr || row < 1 || col < 1) return 0;
     if (!edit.parse(format)) return 0;

@@ -27,10 +27,6 @@ std::array<char, 256> repeat_buffer{};
 // od_clr_line's blanks and backspaces: at most 79 of each.
 std::array<char, 2 * SCREEN_COLS> clear_buffer{};
 
-void start_kit() {
-    if (!kit::initialized()) od_init();
-}
-
 void kernel_step() {
     od_kernel();
     last_kernel_tick = kit::clock_ticks();
@@ -78,7 +74,7 @@ void send_built(Build build, Cursor effect = Cursor::moves) {
 }  // namespace
 
 void od_disp(const char* buffer, int size, char local_echo) {
-    start_kit();
+    kit::start_kit();
     if (buffer == nullptr || size < 0) return;
     kernel_step();
     remote_send(buffer, static_cast<std::size_t>(size));
@@ -89,14 +85,14 @@ void od_disp(const char* buffer, int size, char local_echo) {
 }
 
 void od_disp_str(const char* string) {
-    start_kit();
+    kit::start_kit();
     if (string == nullptr) return;
     od_disp(string, static_cast<int>(std::strlen(string)), FALSE);
     phys_cputs(string);
 }
 
 void od_putch(int character) {
-    start_kit();
+    kit::start_kit();
     const unsigned char c = static_cast<unsigned char>(character);
     phys_putch(c);
     const bool known = cursor_known();
@@ -109,7 +105,7 @@ void od_putch(int character) {
 }
 
 void od_repeat(char value, unsigned char times) {
-    start_kit();
+    kit::start_kit();
     if (times == 0) return;
     kernel_step();
     std::memset(repeat_buffer.data(), value, times);
@@ -124,7 +120,7 @@ void od_repeat(char value, unsigned char times) {
 }
 
 void od_set_attrib(int colour) {
-    start_kit();
+    kit::start_kit();
     if (colour == -1) return;
     // An attribute is one byte; keeping only that byte also keeps od_cur_attrib from ever
     // holding a value that could read as "unknown".
@@ -149,7 +145,7 @@ void od_set_attrib(int colour) {
 }
 
 void od_clr_scr() {
-    start_kit();
+    kit::start_kit();
     const bool flag_known = od_control.od_extended_info || od_control.od_info_type == DROP_CUSTOM;
     if (!od_control.od_always_clear && !(od_control.user_attribute & 0x02) && flag_known) return;
     if (od_control.user_rip) {
@@ -167,7 +163,7 @@ void od_clr_scr() {
 }
 
 void od_clr_line() {
-    start_kit();
+    kit::start_kit();
     text_info info{};
     phys_gettextinfo(&info);
     int col = info.curx < 1 ? 1 : (info.curx > SCREEN_COLS ? SCREEN_COLS : info.curx);
@@ -189,7 +185,7 @@ void od_clr_line() {
 }
 
 void od_set_cursor(int row, int column) {
-    start_kit();
+    kit::start_kit();
     if (row < 1 || column < 1) od_control.od_error = ERR_PARAMETER;
     const kit::Terminal term = kit::caller_terminal();
     if (term == kit::Terminal::ascii) {
@@ -211,7 +207,7 @@ void od_set_cursor(int row, int column) {
 }
 
 void od_disp_emu(const char* string, char remote_echo) {
-    start_kit();
+    kit::start_kit();
     if (string == nullptr) return;
     const std::size_t n = std::strlen(string);
     if (remote_echo) od_disp(string, static_cast<int>(n), FALSE);
@@ -219,7 +215,7 @@ void od_disp_emu(const char* string, char remote_echo) {
 }
 
 void od_emulate(char character) {
-    start_kit();
+    kit::start_kit();
     phys_emu(&character, 1);
     od_disp(&character, 1, FALSE);
 }

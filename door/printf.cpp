@@ -84,7 +84,7 @@ unsigned char od_colour_config(const char* text) {
 }
 
 void od_printf(const char* format, ...) {
-    if (!kit::initialized()) od_init();
+    kit::start_kit();
     if (format == nullptr) return;
     // On the stack rather than shared: output the kernel makes from inside an od_disp below
     // must not overwrite a text that is still being sent.

@@ -200,7 +200,7 @@ std::FILE* _gfilesearch(const char* name, int* level) {
 }
 
 int od_send_file(const char* name) {
-    if (!kit::initialized()) od_init();
+    kit::start_kit();
     if (name == nullptr) {
         od_control.od_error = ERR_PARAMETER;
         return FALSE;

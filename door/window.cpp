@@ -47,10 +47,6 @@ std::array<screen_cell, SCREEN_COLS * SCREEN_TEXT_ROWS> kept_cells{};
 // od_box_chars, by place.
 enum : int { UPPER_LEFT, TOP, UPPER_RIGHT, LEFT, LOWER_LEFT, LOWER_RIGHT, BOTTOM, RIGHT };
 
-void start_kit() {
-    if (!kit::initialized()) od_init();
-}
-
 int refuse(int error) {
     od_control.od_error = error;
     return FALSE;
@@ -143,7 +139,7 @@ void draw_bottom(const od_rect& area) {
 od_window* od_window_create(int left, int top, int right, int bottom, const char* title,
                             unsigned char board_colour, unsigned char title_colour,
                             unsigned char inside_colour, int /*reserved*/) {
-    start_kit();
+    kit::start_kit();
     unsigned char* box = od_control.od_box_chars;
     if (box[BOTTOM] == 0) box[BOTTOM] = box[TOP];
     if (box[RIGHT] == 0) box[RIGHT] = box[LEFT];
@@ -176,7 +172,7 @@ void od_window_discard_open() {
 }
 
 int od_window_remove(od_window* window) {
-    start_kit();
+    kit::start_kit();
     if (window == nullptr) return FALSE;
     forget_open(window);
     const std::unique_ptr<od_window> owned(window);
@@ -185,7 +181,7 @@ int od_window_remove(od_window* window) {
 }
 
 int od_gettext(int left, int top, int right, int bottom, void* block) {
-    start_kit();
+    kit::start_kit();
     const od_rect area{left, top, right, bottom};
     if (!area.in_output_window() || block == nullptr) return refuse(ERR_PARAMETER);
     if (kit::caller_terminal() == kit::Terminal::ascii) return refuse(ERR_NOGRAPHICS);
@@ -193,7 +189,7 @@ int od_gettext(int left, int top, int right, int bottom, void* block) {
 }
 
 int od_puttext(int left, int top, int right, int bottom, void* block) {
-    start_kit();
+    kit::start_kit();
     text_info noted{};
     phys_gettextinfo(&noted);
     const od_rect area{left, top, right, bottom};
@@ -221,7 +217,7 @@ int od_puttext(int left, int top, int right, int bottom, void* block) {
 }
 
 int od_scroll(int left, int top, int right, int bottom, int distance, int flags) {
-    start_kit();
+    kit::start_kit();
     text_info noted{};
     phys_gettextinfo(&noted);
     const od_rect area{left, top, right, bottom};

@@ -34,7 +34,7 @@ struct AvatarCommand {
     const char* name;
 };
 
-inline constexpr AvatarCommand kAvatarCommands[] = {
+inline constexpr AvatarCommand AVATAR_COMMANDS[] = {
     {AVT_ATTRIB, 1, "attribute"},          {AVT_BLINK, 0, "blink"},
     {AVT_UP, 0, "up"},                     {AVT_DOWN, 0, "down"},
     {AVT_LEFT, 0, "left"},                 {AVT_RIGHT, 0, "right"},
@@ -46,7 +46,7 @@ inline constexpr AvatarCommand kAvatarCommands[] = {
 
 // The command of that code; null for a code the table does not know (^V^Y among them).
 constexpr const AvatarCommand* avatar_command(unsigned char code) {
-    for (const AvatarCommand& c : kAvatarCommands)
+    for (const AvatarCommand& c : AVATAR_COMMANDS)
         if (c.code == code) return &c;
     return nullptr;
 }

@@ -32,7 +32,7 @@ enum class St {
     rip_eol,     // after the CR that ended a RIP line: one LF belongs to it
 };
 
-constexpr int kMaxParams = 16;
+constexpr int MAX_PARAMS = 16;
 constexpr int kParamCap = 9999;
 constexpr int kMissing = -1;
 constexpr int kMaxPatternDepth = 2;  // a pattern may hold one more pattern, no deeper
@@ -43,7 +43,7 @@ constexpr long kPatternBudget = 1L << 18;
 struct Parser {
     St state = St::ground;
     // CSI
-    std::array<int, kMaxParams> params{};
+    std::array<int, MAX_PARAMS> params{};
     int nparams = 0;
     char marker = 0;    // private marker: '?', '=', '<', '>'
     bool bad = false;   // parameter bytes out of place: the sequence is dropped
@@ -369,7 +369,7 @@ constexpr AvAction kAvatarActions[] = {
     {kit::AVT_SCROLL_DOWN, av_scroll_down},  {kit::AVT_CLEAR_AREA, av_clear_area},
     {kit::AVT_INIT_AREA, av_init_area},      {kit::AVT_DELETE_CHAR, av_delete_char},
 };
-static_assert(std::size(kAvatarActions) == std::size(kit::kAvatarCommands),
+static_assert(std::size(kAvatarActions) == std::size(kit::AVATAR_COMMANDS),
               "every AVATAR command has its action on the local screen");
 
 // The action of a command the table knows; null for any other code.
@@ -451,7 +451,7 @@ void csi_byte(unsigned char b) {
         v = std::min((v == kMissing ? 0 : v) * 10 + (b - '0'), kParamCap);
     } else if (b == ';') {
         if (p.nparams == 0) p.nparams = 1;
-        if (p.nparams < kMaxParams) ++p.nparams;
+        if (p.nparams < MAX_PARAMS) ++p.nparams;
     } else if (b >= 0x3C && b <= 0x3F && p.nparams == 0 && !p.marker) {
         p.marker = static_cast<char>(b);
     } else {

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int max_wait_ms = 1000;
+constexpr int MAX_WAIT_MS = 1000;
 constexpr std::uint64_t minute_ms = 60000;
 constexpr std::uint64_t warn_before_ms = 10000;
 constexpr std::uint64_t status_every_ms = 250;
@@ -90,7 +90,9 @@ void key_arrived() {
     ks.warned = false;
 }
 
-void take_key(unsigned char c, char source) {
+// Puts a key that arrived (source 0 the caller, 1 the local keyboard) in the key ring and notes
+// a control key.
+void ring_key(unsigned char c, char source) {
     add_to_buffer(c, source);
     key_arrived();
     switch (c) {
@@ -126,7 +128,7 @@ std::size_t read_room(std::size_t least) {
 // The caller's bytes become keys here; a UTF-8 caller's characters become the PC set's first.
 void take_line_bytes(unsigned char* buf, std::size_t n) {
     if (od_control.od_caller_charset == CHARSET_UTF8) n = caller_keys.decode(buf, n, buf);
-    for (std::size_t i = 0; i < n; ++i) take_key(buf[i], 0);
+    for (std::size_t i = 0; i < n; ++i) ring_key(buf[i], 0);
 }
 
 // A line on a descriptor is read only when a poll has seen something on it; a line without one
@@ -152,7 +154,7 @@ void sysop_event(const kit::ConsoleEvent& ev) {
     key_arrived();
     switch (ev.kind) {
     case kit::ConsoleEvent::key:
-        take_key(ev.code, 1);
+        ring_key(ev.code, 1);
         break;
     case kit::ConsoleEvent::extended:
         add_to_buffer(0, 1);
@@ -303,9 +305,9 @@ void run_watches() {
     update_status(now);
 }
 
-// Milliseconds until the next watch is due, at most max_wait_ms.
+// Milliseconds until the next watch is due, at most MAX_WAIT_MS.
 int due_in_ms() {
-    std::uint64_t wait = max_wait_ms;
+    std::uint64_t wait = MAX_WAIT_MS;
     if (!ks.open || ks.stopping) return static_cast<int>(wait);
     std::uint64_t now = kit::now_ms();
     auto sooner = [&](std::uint64_t at) {
@@ -360,7 +362,7 @@ bool wait_for_output(int fd) {
     pollfd out{fd, POLLOUT, 0};
     if (ks.stopping) return poll(&out, 1, 5000) > 0;
     if (!ks.open || ks.output_wait) {
-        poll(&out, 1, max_wait_ms);
+        poll(&out, 1, MAX_WAIT_MS);
         return true;
     }
     poll_inputs(due_in_ms(), fd);

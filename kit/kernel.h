@@ -1,5 +1,6 @@
-// The kernel's inner interface: waiting without spinning, the last control key seen (for the
-// display-file pause and stop keys), and the test hook on the way out.
+// What the door services need from the kernel: waiting without spinning, the last control key
+// seen (for the display-file pause and stop keys), and the test hook on the way out. What the
+// session and the lines need of it is in kit/kernel_inner.h.
 #pragma once
 
 namespace kit {

@@ -15,11 +15,6 @@ void kernel_close();  // no session
 // takes nothing for 5 s.
 bool wait_for_output(int fd);
 
-// When the oldest byte now in the transmit buffer was queued (kit::now_ms()); 0 when empty.
-std::uint64_t tx_queued_since();
-// How many times the transmit buffer has been handed to the line.
-std::uint64_t tx_writes();
-
 // Ends the process with errorlevel, through the exit hook when one is set.
 [[noreturn]] void end_process(int errorlevel);
 

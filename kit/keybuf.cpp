@@ -11,7 +11,7 @@
 namespace {
 constexpr std::uint16_t ring_size = 256;
 std::array<unsigned char, ring_size> input_buffer{};
-std::array<char, ring_size> input_remote{};
+std::array<char, ring_size> input_source{};  // each key's source: 0 the caller, 1 the local keyboard
 std::uint16_t b_head = 0;
 std::uint16_t b_tail = 0;
 
@@ -31,14 +31,14 @@ void add_to_buffer(unsigned char ch, char source) {
     std::uint16_t next = static_cast<std::uint16_t>((b_head + 1) % buffer_size());
     if (next == b_tail) return;
     input_buffer[b_head] = ch;
-    input_remote[b_head] = source;
+    input_source[b_head] = source;
     b_head = next;
 }
 
 int get_char() {
     if (b_head == b_tail) return 0;
     int ch = input_buffer[b_tail];
-    od_control.od_last_input = input_remote[b_tail];
+    od_control.od_last_input = input_source[b_tail];
     b_tail = static_cast<std::uint16_t>((b_tail + 1) % buffer_size());
     return ch;
 }
@@ -49,7 +49,7 @@ bool key_peek(std::size_t offset, unsigned char& ch, char& source) {
     if (offset >= keys_used()) return false;
     const std::size_t at = (b_tail + offset) % buffer_size();
     ch = input_buffer[at];
-    source = input_remote[at];
+    source = input_source[at];
     return true;
 }
 

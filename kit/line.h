@@ -46,5 +46,9 @@ void tx_purge();            // drops what is queued, not sent yet
 bool tx_empty();
 std::uint64_t tx_total();   // bytes handed to tx_send since the start, sent or not
 void tx_drain();            // flushes and waits until the line has taken everything
+// When the oldest byte now in the transmit buffer was queued (kit::now_ms()); 0 when empty.
+std::uint64_t tx_queued_since();
+// How many times the transmit buffer has been handed to the line.
+std::uint64_t tx_writes();
 
 }  // namespace kit

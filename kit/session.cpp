@@ -332,6 +332,10 @@ namespace kit {
 
 bool initialized() { return initialized_; }
 
+void start_kit() {
+    if (!initialized_) od_init();
+}
+
 void test_session_begin(std::unique_ptr<Line> line) {
     test_session_end();
     fill_tables();

@@ -24,6 +24,8 @@ extern const char* const _config_colours[OD_COLOUR_COUNT];
 namespace kit {
 
 bool initialized();
+// Runs od_init unless it has begun: every od_ operation may be the door's first.
+void start_kit();
 
 // For unit tests: a session on the given line with no configuration and no drop file;
 // od_control holds its start-up defaults, the caller is remote (baud 38400), and the
