@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fails when an include points up the layers: kit/ includes nothing from door/, wall/ or sysop/;
-# door/ nothing from wall/ or sysop/; wall/ nothing from sysop/.
+# Fails when an include points up the layers: kit/ includes nothing from door/, ftn/, wall/ or
+# sysop/; door/ and ftn/ nothing from wall/ or sysop/ (nor from each other); wall/ nothing from
+# sysop/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -15,7 +16,8 @@ forbid() {
     status=1
   fi
 }
-forbid kit 'door|wall|sysop'
-forbid door 'wall|sysop'
+forbid kit 'door|ftn|wall|sysop'
+forbid door 'ftn|wall|sysop'
+forbid ftn 'door|wall|sysop'
 forbid wall 'sysop'
 exit $status
