@@ -21,6 +21,7 @@
 #include "kit/text_field.h"
 #include "tests/network/ftn_system.h"
 #include "wall/jam_base.h"
+#include "wall/stored_line.h"
 
 using network::FtnSystem;
 
@@ -225,4 +226,84 @@ TEST_F(Echomail, APlainInterBbsOnelinerFromAnotherProgramArrivesAsAPost) {
     EXPECT_STREQ(on_a[0].post.line1, "cool |14|board hidden");
     EXPECT_STREQ(on_a[0].post.line2, "second");
     EXPECT_TRUE(on_a[0].has_origin);
+}
+
+namespace {
+
+// What a network post must be before the wall may take it, read with the wall's own code reader.
+void expect_safe(const ftn::NetPost& p, std::int64_t now) {
+    for (const char* text : {p.post.from, p.post.line1, p.post.line2, static_cast<const char*>(p.source)}) {
+        for (const char* c = text; *c != '\0'; ++c)
+            ASSERT_FALSE(static_cast<unsigned char>(*c) < 32 || *c == 127) << "a control byte in [" << text << "]";
+    }
+    EXPECT_LT(std::strlen(p.post.from), sizeof p.post.from);
+    for (const char* line : {p.post.line1, p.post.line2}) {
+        for (int at = 0; line[at] != '\0'; ++at) {
+            int value = 0;
+            const int length = stored_code_length(line, at, &value);
+            if (length == 0) continue;
+            EXPECT_TRUE(value >= 1 && value <= 15) << "a code of colour " << value << " in [" << line << "]";
+            at += length - 1;
+        }
+    }
+    EXPECT_TRUE(p.post.colour >= 1 && p.post.colour <= 15);
+    EXPECT_LE(p.written, now);
+}
+
+}  // namespace
+
+TEST_F(Echomail, AThousandHostileMessagesInOneTossReachTheWallOnlyAsSafePosts) {
+    // One packet of a thousand messages in the layout, as a hostile board might send them.
+    const std::string hostile[] = {
+        "Author: \x1b[2J\x1b[1;31mEvil\rSource: \x1b]0;title\x07" "Bad\rOneliner: \x1b[5mblink\x1b[0m |04red\r",
+        "Author: ctl\x01\x02\x08\x0c\rOneliner: bell\x07 tab\t del\x7f back\x08\r",
+        "Author: bars\rOneliner: a|b |5| c|12| |99 |00 |UN ||||\r",
+        "Author: " + std::string(200, 'N') + "\rOneliner: " + std::string(2000, 'L') + "\r",
+        "Author: utf\xc3\xa9\rOneliner: \xe2\x96\x88\xe2\x82\xac\xf0\x9f\x98\x80 \xc3\r",
+        "Author: avt\rOneliner: \x16\x01\x0f\x19x\x50 end\r",
+    };
+    const std::string chrs[] = {"CP437 2", "UTF-8 4", "LATIN-1 2", "KOI8-R 2"};
+    ftn::PacketHeader header;
+    ASSERT_TRUE(ftn::parse_address(b.address(), header.orig));
+    header.dest = header.orig;
+    header.created = local_now();
+    std::vector<ftn::PackedMessage> messages(1000);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        ftn::PackedMessage& m = messages[i];
+        m.orig = header.orig;
+        m.dest = header.orig;
+        m.date = i % 3 == 0 ? "31 Dec 99  23:59:59" : "25 Dec 79  12:00:00";  // 2099 and 2079
+        m.to = "IBBS1LINE";
+        m.from = "hostile";
+        m.subject = "InterBBS Oneliner";
+        char serial[9];
+        std::snprintf(serial, sizeof serial, "%08zx", i + 0x1000);
+        m.body = std::string("AREA:") + AREA + "\r\x01MSGID: " + b.address() + " " + serial + "\r\x01" "CHRS: " +
+                 chrs[i % 4] + "\r" + hostile[i % 6] + "--- x\r * Origin: hostile (" + b.address() + ")\r";
+    }
+    std::string packet;
+    ASSERT_TRUE(ftn::write_packet(header, messages.data(), messages.size(), packet));
+    char name[16];
+    int err = 0;
+    ASSERT_TRUE(kit::place_new_file(b.local_dir().c_str(), 0x1000, "pkt", packet.data(), packet.size(), name,
+                                    sizeof name, err));
+    carry(b, a);
+
+    const std::int64_t now = std::time(nullptr);
+    std::size_t taken = 0;
+    JamBase base;
+    ASSERT_TRUE(base.open(a.jam_base().c_str(), false));
+    std::uint32_t position = 0;
+    for (int call = 0; call < 20; ++call) {
+        const auto r = ftn::jam::read_after(base, position, 100, [&](const ftn::jam::Message& m) {
+            ftn::NetPost p;
+            if (!ftn::post_from_message(m.text, now, p)) return true;
+            ++taken;
+            expect_safe(p, now);
+            return true;
+        });
+        if (r.last == position) break;
+        position = r.last;
+    }
+    EXPECT_EQ(taken, 1000u) << "every message came through the tossers and was read" << a.log();
 }
