@@ -41,3 +41,28 @@ bool JamBase::read_at(ftn::jam::File f, std::uint64_t offset, void* buf, std::si
 }
 
 std::uint64_t JamBase::size(ftn::jam::File f) { return file(f).size(); }
+
+std::uint32_t JamBase::last_read(std::uint32_t user_crc) {
+    ftn::jam::LastRead record;
+    std::size_t index = 0;
+    return ftn::jam::find_lastread(*this, user_crc, record, index) ? record.last_read : 0;
+}
+
+bool JamBase::save_last_read(std::uint32_t user_crc, std::uint32_t last_read) {
+    kit::DataFile& f = file(ftn::jam::File::lastread);
+    if (!f.is_open()) {
+        error_ = ENOENT;
+        return false;
+    }
+    ftn::jam::LastRead record{user_crc, user_crc, last_read, last_read};
+    std::size_t index = 0;
+    const bool found = ftn::jam::find_lastread(*this, user_crc, record, index);
+    if (!found) index = static_cast<std::size_t>(f.size() / ftn::jam::LASTREAD_SIZE);
+    record.last_read = last_read;
+    if (record.high_read < last_read || !found) record.high_read = last_read;
+    unsigned char bytes[ftn::jam::LASTREAD_SIZE];
+    ftn::jam::encode_lastread(record, bytes);
+    if (f.write_at(static_cast<std::uint64_t>(index) * ftn::jam::LASTREAD_SIZE, bytes, sizeof bytes)) return true;
+    error_ = f.error();
+    return false;
+}

@@ -20,6 +20,14 @@ public:
     // Tries once; the caller decides how long to wait between tries.
     kit::LockResult lock();
 
+    // The reader's lastread record, keyed by the CRC of its name as JAM keys them
+    // (ftn::jam::crc32_lower): its last_read, 0 when it has none yet.
+    std::uint32_t last_read(std::uint32_t user_crc);
+    // Sets the reader's last_read (and high_read) in its record, adding the record at the end
+    // of .jlr when it has none. Call it holding the lock, on a base opened for update; false
+    // with error() set when .jlr is missing or cannot be written.
+    bool save_last_read(std::uint32_t user_crc, std::uint32_t last_read);
+
     bool read_at(ftn::jam::File f, std::uint64_t offset, void* buf, std::size_t n) override;
     std::uint64_t size(ftn::jam::File f) override;
 

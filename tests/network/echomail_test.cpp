@@ -307,3 +307,28 @@ TEST_F(Echomail, AThousandHostileMessagesInOneTossReachTheWallOnlyAsSafePosts) {
     }
     EXPECT_EQ(taken, 1000u) << "every message came through the tossers and was read" << a.log();
 }
+
+TEST_F(Echomail, WhatTheWallHasReadIsKeptInTheBaseAcrossTheTossersNextToss) {
+    const std::uint32_t reader = ftn::jam::crc32_lower("QuipWall test wall");
+    post(a, "Board A", make_post("first", "one", "", 7, ftn::Signed::handle), 0x70, local_now());
+    carry(a, b);
+    {
+        JamBase base;
+        ASSERT_TRUE(base.open(b.jam_base().c_str(), true));
+        ASSERT_EQ(base.lock(), kit::LockResult::locked);
+        const auto r = ftn::jam::read_after(base, base.last_read(reader), 100,
+                                            [](const ftn::jam::Message&) { return true; });
+        ASSERT_EQ(r.delivered, 1u);
+        ASSERT_TRUE(base.save_last_read(reader, r.last)) << std::strerror(base.error());
+    }
+    post(a, "Board A", make_post("second", "two", "", 7, ftn::Signed::handle), 0x71, local_now());
+    carry(a, b);
+    JamBase base;
+    ASSERT_TRUE(base.open(b.jam_base().c_str(), false));
+    std::vector<std::string> after;
+    ftn::jam::read_after(base, base.last_read(reader), 100, [&](const ftn::jam::Message& m) {
+        after.push_back(m.text.from);
+        return true;
+    });
+    EXPECT_EQ(after, std::vector<std::string>{"second"}) << b.log();
+}

@@ -3,6 +3,9 @@
 // wrong CRC fields change nothing, and the lastread records read and write.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -269,4 +272,37 @@ TEST(FtnJam, LastreadRecordsByTheReadersCrc) {
     EXPECT_FALSE(ftn::jam::find_lastread(base, 0x22222222, got, index));
     base.lastread.resize(20);  // the second record cut short
     EXPECT_FALSE(ftn::jam::find_lastread(base, ours, got, index));
+}
+
+TEST(FtnJam, TheDoorsLastreadRecordIsKeptInTheBasesLastreadFile) {
+    char dir[] = "/tmp/qw-jam.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string base_path = std::string(dir) + "/tossed";
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+        std::filesystem::copy_file(std::string(TEST_DATA_DIR "/ftn/tossed") + ext, base_path + ext);
+    const std::uint32_t door = ftn::jam::crc32_lower("QuipWall /bbs/doors/quipwall");
+    const std::uint32_t other = ftn::jam::crc32_lower("Harriet Vole");
+    {
+        JamBase base;
+        ASSERT_TRUE(base.open(base_path.c_str(), true));
+        ASSERT_EQ(base.lock(), kit::LockResult::locked);
+        EXPECT_EQ(base.last_read(door), 0u) << "a reader without a record starts at the beginning";
+        ASSERT_TRUE(base.save_last_read(other, 2));
+        ASSERT_TRUE(base.save_last_read(door, 1));
+        ASSERT_TRUE(base.save_last_read(door, 2)) << "the record is found and rewritten";
+    }
+    JamBase base;
+    ASSERT_TRUE(base.open(base_path.c_str(), false));
+    EXPECT_EQ(base.last_read(door), 2u);
+    EXPECT_EQ(base.last_read(other), 2u);
+    EXPECT_EQ(base.size(ftn::jam::File::lastread), 2 * ftn::jam::LASTREAD_SIZE);
+    EXPECT_TRUE(read(base, base.last_read(door)).messages.empty());
+
+    std::filesystem::remove(base_path + ".jlr");
+    JamBase without;
+    ASSERT_TRUE(without.open(base_path.c_str(), true)) << "a base is read without its .jlr";
+    EXPECT_EQ(read(without, 0).messages.size(), 2u);
+    EXPECT_FALSE(without.save_last_read(door, 1));
+    EXPECT_EQ(without.error(), ENOENT);
+    std::filesystem::remove_all(dir);
 }
