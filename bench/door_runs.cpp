@@ -16,6 +16,8 @@
 
 #include "bench/table.h"
 #include "tests/harness/door_process.h"
+#include "tests/harness/dropfile_writers.h"
+#include "tests/harness/temp_dir.h"
 
 namespace bench {
 

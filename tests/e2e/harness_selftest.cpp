@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/harness/door_process.h"
+#include "tests/harness/temp_dir.h"
 #include "tests/harness/vt_screen.h"
 
 using harness::DoorOptions;

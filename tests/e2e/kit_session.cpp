@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tests/harness/door_process.h"
+#include "tests/harness/dropfile_writers.h"
+#include "tests/harness/temp_dir.h"
 #include "tests/harness/vt_screen.h"
 #include "wall/quipwall.h"
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "tests/harness/door_process.h"
+#include "tests/harness/dropfile_writers.h"
+#include "tests/harness/temp_dir.h"
 #include "tests/harness/screen_check.h"
 #include "tests/harness/vt_screen.h"
 

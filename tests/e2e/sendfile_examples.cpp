@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/harness/door_process.h"
+#include "tests/harness/temp_dir.h"
 #include "tests/harness/vt_screen.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "tests/harness/door_process.h"
+#include "tests/harness/dropfile_writers.h"
+#include "tests/harness/temp_dir.h"
 
 using harness::DoorOptions;
 using harness::DoorProcess;

@@ -23,6 +23,8 @@
 #include "tests/e2e/fullscreen_caller.h"
 #include "tests/e2e/wall_caller.h"
 #include "tests/harness/door_process.h"
+#include "tests/harness/dropfile_writers.h"
+#include "tests/harness/temp_dir.h"
 #include "tests/harness/vt_screen.h"
 
 namespace wall_e2e {

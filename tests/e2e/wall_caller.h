@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "tests/harness/door_process.h"
+#include "tests/harness/dropfile_writers.h"
+#include "tests/harness/temp_dir.h"
 
 namespace wall_e2e {
 

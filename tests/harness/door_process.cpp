@@ -1,8 +1,7 @@
-// End-to-end harness: the door as a child process on a pty, pipes or a loopback socket, with the
-// caller's side held here. Everything waits in poll with a deadline; nothing spins or hangs.
+// The door as a child process on a pty, pipes or a loopback socket, with the caller's side held
+// here. Everything waits in poll with a deadline; nothing spins or hangs.
 #include "tests/harness/door_process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -10,7 +9,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -120,25 +118,6 @@ bool write_all(int fd, const char* p, std::size_t n, bool is_socket) {
     return true;
 }
 
-bool remove_tree(const std::string& path) {
-    DIR* d = ::opendir(path.c_str());
-    if (!d) return ::unlink(path.c_str()) == 0;
-    while (dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        std::string sub = path + "/" + name;
-        struct stat st {};
-        if (::lstat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::chmod(sub.c_str(), 0700);  // a test may have made it read-only
-            remove_tree(sub);
-        } else {
-            ::unlink(sub.c_str());
-        }
-    }
-    ::closedir(d);
-    return ::rmdir(path.c_str()) == 0;
-}
-
 // A listener on a free loopback port; -1 (with error) when there is none.
 int listen_loopback(sockaddr_in& addr, std::string& error) {
     int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -202,117 +181,7 @@ void child_place(int fd, int target) {
     ::_exit(127);
 }
 
-std::string crlf_lines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& l : lines) out += l + "\r\n";
-    return out;
-}
-
 }  // namespace
-
-// ---- temp directories and fixtures ----
-
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quipwall-e2e-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data())) path_ = buf.data();
-}
-
-TempDir::~TempDir() {
-    if (!path_.empty()) {
-        ::chmod(path_.c_str(), 0700);
-        remove_tree(path_);
-    }
-}
-
-std::string TempDir::file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-bool copy_file(const std::string& from, const std::string& to) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = out >= 0;
-    char buf[8192];
-    while (ok) {
-        ssize_t r = ::read(in, buf, sizeof buf);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            ok = r == 0;
-            break;
-        }
-        ok = write_all(out, buf, static_cast<std::size_t>(r), false);
-    }
-    ::close(in);
-    if (out >= 0 && ::close(out) != 0) ok = false;
-    return ok;
-}
-
-bool TempDir::copy_from(const std::string& fixture_dir) const {
-    DIR* d = ::opendir(fixture_dir.c_str());
-    if (!d) return false;
-    bool ok = true;
-    while (dirent* e = ::readdir(d)) {
-        std::string src = fixture_dir + "/" + e->d_name;
-        struct stat st {};
-        if (::stat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        ok = copy_file(src, file(e->d_name)) && ok;
-    }
-    ::closedir(d);
-    return ok;
-}
-
-bool TempDir::write(std::string_view name, std::string_view content) const {
-    int fd = ::open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = write_all(fd, content.data(), content.size(), false);
-    return ::close(fd) == 0 && ok;
-}
-
-bool TempDir::read(std::string_view name, std::string& content) const {
-    content.clear();
-    int fd = ::open(file(name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[8192];
-    ssize_t r;
-    while ((r = ::read(fd, buf, sizeof buf)) > 0) content.append(buf, static_cast<std::size_t>(r));
-    ::close(fd);
-    return r == 0;
-}
-
-std::string door_sys(const Caller& c) {
-    const std::string n = std::to_string(c.node);
-    return crlf_lines({
-        "COM1:", "38400", "8", n, "38400", "Y", "N", "Y", "Y",
-        c.name, c.location, "802-555-0142", "802-555-0199", "XXXXXX",
-        std::to_string(c.security), "214", "03/14/24", std::to_string(c.minutes * 60),
-        std::to_string(c.minutes), c.ansi ? "GR" : "NG", "24", "N", "1,2,3", "1", "12/31/25",
-        "57", "Z", "12", "48", "0", "2048", "07/21/71", "C:\\BBS\\MAIN", "C:\\BBS\\GEN",
-        "Arlo Pennick", c.handle, "04:00", "Y", "N", "Y", "7", "0", "03/10/24", "19:42",
-        "21:05", "9999", "0", "310", "1544", "Likes word games", "31", "89",
-    });
-}
-
-std::string dorinfo_def(const Caller& c) {
-    const std::size_t blank = c.name.find(' ');
-    const std::string first = c.name.substr(0, blank);
-    const std::string last = blank == std::string::npos ? "" : c.name.substr(blank + 1);
-    return crlf_lines({
-        "HARBOR BBS", "ARLO", "PENNICK", "COM1", "38400 BAUD,N,8,1", "0", first, last, c.location,
-        c.ansi ? "1" : "0", std::to_string(c.security), std::to_string(c.minutes), "-1",
-    });
-}
-
-std::string door32_sys(const Caller& c, int fd) {
-    return crlf_lines({
-        "2", std::to_string(fd), "38400", "HarborBBS 2.1", "57", c.name, c.handle,
-        std::to_string(c.security), std::to_string(c.minutes), c.avatar ? "2" : c.ansi ? "1" : "0",
-        std::to_string(c.node),
-    });
-}
-
-// ---- the door process ----
 
 DoorProcess::DoorProcess() {
     // A caller that writes to a door which has gone must see an error, not die of SIGPIPE.

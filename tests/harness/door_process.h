@@ -1,7 +1,8 @@
-// End-to-end harness: runs the built door as a BBS runs it (working directory, drop file,
-// option words, environment) with the caller's line over a pseudo-terminal, pipes or a loopback
-// TCP socket, and lets a test type keys, watch what the caller receives and collect the exit.
-// Plain POSIX, no test framework: the benchmarks use it too.
+// Test harness: runs the built door as a BBS runs it (working directory, drop file, option
+// words, environment) with the caller's line over a pseudo-terminal, pipes or a loopback TCP
+// socket, and lets a test type keys, watch what the caller receives and collect the exit.
+// Plain POSIX, no test framework: the benchmarks use it too. The door's directory and drop
+// files come from temp_dir.h and dropfile_writers.h.
 #pragma once
 
 #include <sys/types.h>
@@ -14,30 +15,6 @@
 
 namespace harness {
 
-// A fresh directory under the system's temp directory, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(std::string_view name) const;  // path/name
-    bool ok() const { return !path_.empty(); }
-
-    // Copies every regular file of a fixture directory (e.g. EXAMPLES_DIR) into this one.
-    bool copy_from(const std::string& fixture_dir) const;
-    bool write(std::string_view name, std::string_view content) const;
-    bool read(std::string_view name, std::string& content) const;
-
-private:
-    std::string path_;
-};
-
-// Copies a file byte for byte; false on any error.
-bool copy_file(const std::string& from, const std::string& to);
-
 // How the caller's line reaches the door.
 enum class LineKind {
     pty,     // stdin, stdout and stderr are the slave of a pseudo-terminal (its controlling tty)
@@ -46,25 +23,6 @@ enum class LineKind {
     connect, // the door connects back to a loopback port listened on here, whose number replaces
              // "{port}" in the words (as a BBS fills in its own); stdin /dev/null, stdout pipes
 };
-
-// A caller's drop files as BBS software writes them (CR LF lines).
-struct Caller {
-    std::string name = "Harriet Vole";
-    std::string handle = "Quillfeather";
-    std::string location = "Millbrook, VT";
-    int security = 50;
-    int minutes = 45;
-    int node = 1;
-    bool ansi = true;
-    bool avatar = false;  // DOOR32.SYS only (emulation 2); the other drop files cannot say it
-};
-// DOOR.SYS, 52 lines; a remote caller on COM1 at 38400 (GR for ANSI, NG for plain ASCII).
-std::string door_sys(const Caller& caller);
-// DORINFOn.DEF, 13 lines: a remote caller on COM1 at 38400; the name is split at its first blank.
-std::string dorinfo_def(const Caller& caller);
-// DOOR32.SYS for a telnet caller whose socket the door inherits at fd (comm type 2);
-// emulation 2 (AVATAR), 1 (ANSI) or 0 (ASCII).
-std::string door32_sys(const Caller& caller, int fd);
 
 // A wait of ms milliseconds as the harness waits it: stretched by QW_TIMEOUT_SCALE.
 int scaled(int ms);

@@ -5,7 +5,7 @@
 
 #include "door/doorkit.h"
 #include "kit/screen.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 #include "tests/unit/output_cells.h"
 #include "wall/quipwall.h"
 

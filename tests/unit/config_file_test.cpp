@@ -19,7 +19,7 @@
 #include "door/config.h"
 #include "door/doorkit.h"
 #include "kit/session.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "kit/kernel.h"
 #include "kit/keybuf.h"
 #include "kit/screen.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 #include "tests/unit/output_cells.h"
 #include "wall/quipwall.h"
 

@@ -8,7 +8,7 @@
 #include "kit/kernel.h"
 #include "kit/keybuf.h"
 #include "kit/screen.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 
 namespace {
 

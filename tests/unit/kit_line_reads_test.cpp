@@ -14,7 +14,7 @@
 #include "kit/keybuf.h"
 #include "kit/line_kinds.h"
 #include "kit/session.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 
 namespace {
 

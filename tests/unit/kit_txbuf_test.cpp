@@ -4,7 +4,7 @@
 
 #include "kit/kernel.h"
 #include "kit/line.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "kit/screen.h"
 #include "kit/kernel.h"
 #include "kit/session.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 #include "tests/unit/store_fixture.h"
 #include "wall/quipwall.h"
 

@@ -6,7 +6,7 @@
 #include "kit/clock.h"
 #include "kit/keybuf.h"
 #include "kit/screen.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 #include "tests/unit/output_cells.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "door/doorkit.h"
 #include "kit/screen.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 #include "tests/unit/output_cells.h"
 #include "wall/quipwall.h"
 #include "wall/stored_line.h"

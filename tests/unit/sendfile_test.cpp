@@ -17,7 +17,7 @@
 #include "kit/kernel.h"
 #include "kit/line.h"
 #include "kit/screen.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "kit/clock.h"
 #include "kit/kernel.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 #include "wall/quipwall.h"
 
 namespace store_test {

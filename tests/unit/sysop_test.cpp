@@ -20,7 +20,7 @@
 #include "kit/cp437.h"
 #include "kit/journal.h"
 #include "sysop/sysop.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 #include "tests/unit/store_fixture.h"
 #include "tests/unit/screen_probe.h"
 #include "wall/quipwall.h"

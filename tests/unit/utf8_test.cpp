@@ -9,7 +9,7 @@
 #include "door/doorkit.h"
 #include "kit/clock.h"
 #include "kit/utf8.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 #include "wall/quipwall.h"
 
 namespace {

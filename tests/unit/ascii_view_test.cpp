@@ -7,7 +7,7 @@
 #include <string>
 
 #include "door/doorkit.h"
-#include "tests/support/fake_line.h"
+#include "tests/support/door_test.h"
 #include "wall/quipwall.h"
 
 namespace {

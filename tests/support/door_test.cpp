@@ -1,5 +1,5 @@
-// Unit-test support: the session fixture on the recorded line.
-#include "tests/support/fake_line.h"
+// Unit-test support: DoorTest, the session fixture on the recorded line.
+#include "tests/support/door_test.h"
 
 #include "kit/line.h"
 

@@ -1,4 +1,5 @@
-// Unit-test support: a fixture that opens a kit session on a recorded line with the test clock.
+// Unit-test support: DoorTest, the fixture of a kit session on a recorded line (FakeLine) with
+// the test clock, for the tests of the door's operations.
 #pragma once
 
 #include <gtest/gtest.h>
