@@ -9,13 +9,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "bench/table.h"
 #include "kit/session.h"
+#include "tests/harness/temp_dir.h"
 #include "wall/quipwall.h"
 
 namespace bench {
@@ -97,10 +97,9 @@ bool round_stored(int round) {
 }  // namespace
 
 void store_runs() {
-    char tmpl[] = "/tmp/quipwall-bench-store-XXXXXX";
-    if (!mkdtemp(tmpl)) return;
-    const auto old_dir = std::filesystem::current_path();
-    std::filesystem::current_path(tmpl);
+    const harness::TempDir dir("quipwall-bench-store");
+    const harness::CurrentDir in_dir(dir.path());
+    if (!dir.ok() || !in_dir.ok()) return;
     kit::test_session_begin(nullptr);  // a local session: nothing goes to a caller
     fileStruct record{};
     fileptr = &record;
@@ -130,8 +129,6 @@ void store_runs() {
 
     kit::test_session_end();
     fileptr = nullptr;
-    std::filesystem::current_path(old_dir);
-    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace bench

@@ -14,6 +14,7 @@
 #include "tests/e2e/wall_caller.h"
 #include "tests/harness/door_process.h"
 #include "tests/harness/dropfile_writers.h"
+#include "tests/harness/other_node_lock.h"
 #include "tests/harness/temp_dir.h"
 
 namespace wall_e2e {
@@ -208,8 +209,8 @@ protected:
         const std::string wall_path = bbs.file("shared/QUIPWALL.DAT");
         ASSERT_EQ(::symlink(wall_path.c_str(), bbs.file("node1/QUIPWALL.DAT").c_str()), 0);
         const std::string before = wall();
-        const int held = hold_wall_lock(wall_path);
-        ASSERT_GE(held, 0);
+        harness::OtherNodeLock held(wall_path, RECORD_SIZE);
+        ASSERT_TRUE(held.held());
 
         NodeCaller node;
         const std::string dir = bbs.file("node1");
@@ -223,7 +224,7 @@ protected:
             ASSERT_TRUE(node.door.signal(SIGTERM));
         // Well inside what is left of the lock's ten seconds.
         EXPECT_EQ(node.door.wait_exit(4000), expected);
-        ::close(held);
+        held.release();
         EXPECT_EQ(wall(), before);
         EXPECT_FALSE(exists("shared/QUIPWALL.DAT.journal"));
         EXPECT_EQ(node.door.log().find("lock failed"), std::string::npos);

@@ -24,6 +24,7 @@
 #include "tests/e2e/wall_caller.h"
 #include "tests/harness/door_process.h"
 #include "tests/harness/dropfile_writers.h"
+#include "tests/harness/other_node_lock.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/vt_screen.h"
 
@@ -409,15 +410,15 @@ TEST_F(SysopTool, LockHeldByANodeThroughoutGivesStatusFourAndNothingChanges) {
     std::string w = wall_file();
     w[0] = 40;  // damaged, so that check --repair has something to mend
     ASSERT_TRUE(dir.write("QUIPWALL.DAT", w));
-    const int held = hold_wall_lock(dir.file("QUIPWALL.DAT"));
-    ASSERT_GE(held, 0);
+    harness::OtherNodeLock held(dir.file("QUIPWALL.DAT"), RECORD_SIZE);
+    ASSERT_TRUE(held.held());
     const std::vector<std::vector<std::string>> commands = {
         {"delete", "2"}, {"edit", "1", "--line2", "x"}, {"clear"}, {"check", "--repair"}};
     std::vector<std::unique_ptr<harness::DoorProcess>> tools;
     for (const auto& words : commands) tools.push_back(start_tool(dir.path(), words));
     std::vector<ToolRun> runs;
     for (auto& t : tools) runs.push_back(finish_tool(t.get()));
-    ::close(held);
+    held.release();
     for (std::size_t i = 0; i < commands.size(); ++i) {
         SCOPED_TRACE(commands[i][0]);
         EXPECT_EQ(runs[i].status, 4) << runs[i].err;
@@ -484,14 +485,14 @@ TEST_F(SysopTool, DeleteAndEditWhileDoorsPostLoseNoOtherPost) {
     // Another node holds the lock while the four saves and the sysop's two changes queue up
     // behind it; when it lets go they all take their turns at once.
     const std::string before = wall_file();
-    const int held = hold_wall_lock(dir.file("QUIPWALL.DAT"));
-    ASSERT_GE(held, 0);
+    harness::OtherNodeLock held(dir.file("QUIPWALL.DAT"), RECORD_SIZE);
+    ASSERT_TRUE(held.held());
     for (auto& d : doors) ASSERT_TRUE(d->send("Y"));
     auto deleting = start_tool(dir.path(), {"delete", "2"});
     auto editing = start_tool(dir.path(), {"edit", "1", "--line1", "corrected by the sysop"});
     ::usleep(700 * 1000);
     EXPECT_EQ(wall_file(), before) << "nothing saved while the lock is held";
-    ::close(held);
+    held.release();
     const ToolRun deleted = finish_tool(deleting.get());
     const ToolRun edited = finish_tool(editing.get());
     EXPECT_EQ(deleted.status, 0) << deleted.err;

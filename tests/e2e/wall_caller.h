@@ -57,21 +57,6 @@ inline std::string wall_record(const std::vector<Message>& messages) {
     return record;
 }
 
-// Another node inside its save: the wall at path opened and its record locked as a save locks
-// it. The descriptor (the lock goes with it), or -1.
-inline int hold_wall_lock(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_len = static_cast<off_t>(RECORD_SIZE);
-    if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 inline const std::string RN = "\n\r";
 inline const std::string MENU_TEXT = "QuipWall menu: [A]dd [V]iew [G]oodbye [Q]uit" + RN;
 inline const std::string RIP_MENU_TEXT = "!|*!|c0F!|@0A0AQuipWall RIP menu|\r\n";

@@ -20,6 +20,7 @@
 #include "door/doorkit.h"
 #include "kit/session.h"
 #include "tests/support/door_test.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -42,19 +43,14 @@ class ConfigFile : public DoorTest {
 protected:
     void SetUp() override {
         DoorTest::SetUp();
-        char tmpl[] = "/tmp/qw_config_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        old_cwd_ = cwd();
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(scratch_.make_and_enter("qw_config"));
+        dir_ = scratch_.path();
         hook_calls.clear();
         hook_saw_callback_flags = false;
         config_set_weekday(1);  // a Monday
     }
     void TearDown() override {
         config_set_weekday(-1);
-        EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-        std::filesystem::remove_all(dir_);
         DoorTest::TearDown();
     }
     void write(const std::string& name, const std::string& text) {
@@ -67,7 +63,8 @@ protected:
         od_control.od_config_function = record_hook;
         option_config();
     }
-    std::string dir_, old_cwd_;
+    ScratchDir scratch_;
+    std::string dir_;
 };
 
 struct HookCase {

@@ -15,6 +15,7 @@
 #include "door/config.h"
 #include "door/doorkit.h"
 #include "kit/session.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -23,9 +24,8 @@ protected:
     void SetUp() override {
         saved_ = od_control;
         saved_node_ = _node_number;
-        char tmpl[] = "/tmp/qw_custom_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_NO_FATAL_FAILURE(scratch_.make("qw_custom"));
+        dir_ = scratch_.path();
         fresh();
     }
     // A session as the configuration reader meets it: empty, with the default word table.
@@ -39,7 +39,6 @@ protected:
     }
     void TearDown() override {
         custom_file_close();
-        std::filesystem::remove_all(dir_);
         od_control = saved_;
         _node_number = saved_node_;
     }
@@ -55,6 +54,7 @@ protected:
         custom_file_close();
     }
 
+    ScratchDir scratch_;
     std::string dir_;
     od_control_t saved_;
     int saved_node_ = 0;

@@ -1,5 +1,5 @@
 // For the drop-file and path tests: od_control cleared before each test and restored after,
-// the BBS directory variables set aside, and a scratch directory that is also the current one.
+// the BBS directory variables set aside, and a scratch directory whose "cwd" is the current one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "door/doorkit.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -29,19 +30,13 @@ protected:
             env_[i] = v ? std::optional<std::string>(v) : std::nullopt;
             unsetenv(kEnv[i]);
         }
-        cwd_ = fs::current_path();
         // Short: info_path holds 59 characters.
-        std::string tmpl = "/tmp/qwdrop.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        scratch = tmpl;
+        ASSERT_NO_FATAL_FAILURE(scratch_dir_.make("qwdrop"));
+        scratch = scratch_dir_.path();
         fs::create_directory(scratch / "cwd");
-        fs::current_path(scratch / "cwd");
+        ASSERT_NO_FATAL_FAILURE(scratch_dir_.enter(scratch / "cwd"));
     }
     void TearDown() override {
-        fs::current_path(cwd_);
-        std::error_code ec;
-        fs::permissions(scratch, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(scratch, ec);
         for (std::size_t i = 0; i < kEnv.size(); ++i) {
             if (env_[i])
                 setenv(kEnv[i], env_[i]->c_str(), 1);
@@ -82,6 +77,6 @@ protected:
 private:
     static constexpr std::array<const char*, 4> kEnv = {"RA", "QUICK", "PCB", "BBS"};
     od_control_t saved_{};
-    fs::path cwd_;
+    ScratchDir scratch_dir_;
     std::array<std::optional<std::string>, 4> env_;
 };

@@ -15,6 +15,7 @@
 #include "kit/kernel.h"
 #include "kit/line.h"
 #include "kit/session.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ protected:
         kit::test_session_end();
         for (const char* v : {"TASK", "RA", "QUICK", "PCB", "BBS", "COM1", "COM2"}) unsetenv(v);
         ASSERT_NE(getcwd(home, sizeof home), nullptr);
-        std::snprintf(dir, sizeof dir, "/tmp/kit_session_XXXXXX");
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
+        ASSERT_NO_FATAL_FAILURE(scratch_.make_and_enter("kit_session"));
+        dir = scratch_.path();
         kit::set_exit_hook(exit_throws);
         master = posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master, 0);
@@ -43,8 +43,6 @@ protected:
         kit::test_session_end();
         kit::set_exit_hook(nullptr);
         close(master);
-        EXPECT_EQ(chdir(home), 0);
-        rmdir(dir);
         unsetenv("TASK");
         unsetenv("COM2");
     }
@@ -79,7 +77,8 @@ protected:
         return got;
     }
     char home[PATH_MAX] = {};
-    char dir[64] = {};
+    ScratchDir scratch_;
+    std::string dir;
     int master = -1;
     std::string slave;
 };
@@ -263,7 +262,7 @@ TEST_F(SessionTest, OdExitDrainsChangesBackToTheFinalDirectoryAndEnds) {
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_STREQ(cwd, home);
-    EXPECT_EQ(chdir(dir), 0);
+    EXPECT_EQ(chdir(dir.c_str()), 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "kit/line.h"
 #include "kit/screen.h"
 #include "tests/support/door_test.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -49,11 +50,8 @@ class SendFileTest : public DoorTest {
 protected:
     void SetUp() override {
         DoorTest::SetUp();
-        char templ[] = "/tmp/qw_sendfile_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
-        old_dir_ = fs::current_path();
-        fs::current_path(dir_);
+        ASSERT_NO_FATAL_FAILURE(scratch_.make_and_enter("qw_sendfile"));
+        dir_ = scratch_.path();
         screen_reset();
         od_control.user_rip = FALSE;
         ansi();
@@ -61,8 +59,6 @@ protected:
     }
     void TearDown() override {
         idle_action = nullptr;
-        fs::current_path(old_dir_);
-        fs::remove_all(dir_);
         DoorTest::TearDown();
     }
 
@@ -108,8 +104,8 @@ protected:
         });
     }
 
+    ScratchDir scratch_;
     fs::path dir_;
-    fs::path old_dir_;
 };
 
 const char* const ALL_VARIANTS[] = {"QMENU.RIP", "QMENU.AVT", "QMENU.ANS", "QMENU.ASC"};

@@ -19,6 +19,7 @@
 
 #include "kit/clock.h"
 #include "kit/recordfile.h"
+#include "tests/harness/other_node_lock.h"
 #include "tests/unit/store_fixture.h"
 
 using store_test::seeded_wall;
@@ -287,9 +288,8 @@ TEST_F(StoreTest, LockHeldElsewhereFailsTheSaveAfterTheWaits) {
     write_wall(seeded_wall(2));
     load_wall();
     const std::string before = wall_bytes();
-    kit::RecordFile other;  // another node inside its save
-    ASSERT_TRUE(other.open_update("QUIPWALL.DAT"));
-    ASSERT_EQ(other.lock(WALL_RECORD_SIZE), kit::LockResult::locked);
+    harness::OtherNodeLock other("QUIPWALL.DAT", WALL_RECORD_SIZE);
+    ASSERT_TRUE(other.held());
     kit::set_idle_hook(nullptr);
     kit::set_test_clock(real_mono_ms, fast_day_ms);
     type("x");
@@ -308,9 +308,8 @@ TEST_F(StoreTest, LockFreedDuringTheWaitIsTaken) {
     ASSERT_EQ(pipe(ready), 0);
     pid_t holder = fork();
     if (holder == 0) {
-        kit::RecordFile other;
-        other.open_update("QUIPWALL.DAT");
-        char ok = other.lock(WALL_RECORD_SIZE) == kit::LockResult::locked ? 'y' : 'n';
+        harness::OtherNodeLock other("QUIPWALL.DAT", WALL_RECORD_SIZE);
+        char ok = other.held() ? 'y' : 'n';
         write(ready[1], &ok, 1);
         kit::pause_ms(300);
         _exit(0);

@@ -18,6 +18,7 @@
 #include "kit/clock.h"
 #include "kit/kernel.h"
 #include "tests/support/door_test.h"
+#include "tests/support/scratch_dir.h"
 #include "wall/quipwall.h"
 
 namespace store_test {
@@ -62,11 +63,8 @@ protected:
     void SetUp() override {
         DoorTest::SetUp();
         ansi();
-        char tmpl[] = "/tmp/quipwall-store-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        old_cwd_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        ASSERT_NO_FATAL_FAILURE(scratch_.make_and_enter("quipwall-store"));
+        dir_ = scratch_.path();
         saved_limit_ = maxMsgNum;
         saved_fileptr_ = fileptr;
         fileptr = &record;
@@ -74,9 +72,6 @@ protected:
     void TearDown() override {
         fileptr = saved_fileptr_;
         maxMsgNum = saved_limit_;
-        std::filesystem::current_path(old_cwd_);
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(dir_);
         DoorTest::TearDown();
     }
 
@@ -127,7 +122,7 @@ protected:
     std::filesystem::path dir_;
 
 private:
-    std::filesystem::path old_cwd_;
+    ScratchDir scratch_;
     std::int16_t saved_limit_ = 0;
     fileStruct* saved_fileptr_ = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "kit/journal.h"
 #include "kit/recordfile.h"
+#include "tests/harness/other_node_lock.h"
 #include "tests/unit/store_fixture.h"
 
 using store_test::seeded_wall;
@@ -184,9 +185,8 @@ TEST_F(StoreTest, HangUpDuringTheLockWaitEndsTheSessionAtOnce) {
     write_wall(seeded_wall(2));
     load_wall();
     const std::string wall_before = wall_bytes();
-    kit::RecordFile other;  // another node inside its save
-    ASSERT_TRUE(other.open_update("QUIPWALL.DAT"));
-    ASSERT_EQ(other.lock(WALL_RECORD_SIZE), kit::LockResult::locked);
+    harness::OtherNodeLock other("QUIPWALL.DAT", WALL_RECORD_SIZE);
+    ASSERT_TRUE(other.held());
     static FakeLine* hung;
     static int waits;
     hung = line;
