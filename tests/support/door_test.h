@@ -19,6 +19,11 @@ protected:
     void ascii() { od_control.user_ansi = FALSE; od_control.user_avatar = FALSE; }
     // Everything sent since the last call (flushes the transmit buffer first).
     std::string take_sent();
+    // Ends this session and opens a fresh one on a new line, as for the next caller.
+    void fresh_session() {
+        DoorTest::TearDown();
+        DoorTest::SetUp();
+    }
     void type(const std::string& keys) { line->incoming += keys; }
     FakeLine* line = nullptr;
 };

@@ -46,21 +46,34 @@ void advance(std::uint64_t ms) {
 void remove() { kit::set_test_clock(nullptr, nullptr); }
 }  // namespace test_clock
 
+namespace test_exit {
+void install() { kit::set_exit_hook(exit_throws); }
+void remove() { kit::set_exit_hook(nullptr); }
+}  // namespace test_exit
+
+namespace {
+void session_begin(std::unique_ptr<kit::Line> line, void (*idle)(int)) {
+    test_clock::install();
+    test_exit::install();
+    kit::set_idle_hook(idle);
+    kit::test_session_begin(std::move(line));
+}
+}  // namespace
+
 FakeLine* recorded_session_begin() { return recorded_session_begin(std::make_unique<FakeLine>()); }
 
 FakeLine* recorded_session_begin(std::unique_ptr<FakeLine> fake) {
-    test_clock::install();
-    kit::set_exit_hook(exit_throws);
-    kit::set_idle_hook(idle_advances_clock);
     FakeLine* line = fake.get();
-    kit::test_session_begin(std::move(fake));
+    session_begin(std::move(fake), idle_advances_clock);
     return line;
 }
+
+void clocked_session_begin(std::unique_ptr<kit::Line> line) { session_begin(std::move(line), nullptr); }
 
 void recorded_session_end() {
     od_window_discard_open();
     kit::test_session_end();
     kit::set_idle_hook(nullptr);
-    kit::set_exit_hook(nullptr);
+    test_exit::remove();
     test_clock::remove();
 }

@@ -32,14 +32,22 @@ void advance(std::uint64_t ms);
 void remove();
 }  // namespace test_clock
 
-// od_exit inside a recorded session throws DoorExit, which the test can expect.
+// od_exit inside a test session throws DoorExit, which the test can expect.
 struct DoorExit {
     int errorlevel;
 };
+namespace test_exit {
+void install();  // from now on od_exit throws DoorExit instead of ending the process
+void remove();
+}  // namespace test_exit
 
 // A kit session on a new FakeLine with the test clock, od_exit throwing and idle waits moving
 // the clock; the line is owned by the session until recorded_session_end.
 FakeLine* recorded_session_begin();
 // The same on a line of the caller's own kind (a FakeLine that checks what the kit asks of it).
 FakeLine* recorded_session_begin(std::unique_ptr<FakeLine> line);
+// A kit session on a line of any kind with the test clock and od_exit throwing, whose idle
+// waits are the kernel's own: they poll the line's real descriptors.
+void clocked_session_begin(std::unique_ptr<kit::Line> line);
+// Ends a session of either kind and takes the test clock and hooks away.
 void recorded_session_end();

@@ -153,8 +153,7 @@ TEST_F(ConfigFile, KitKeywordsSetTheirFields) {
         {"NoFIFO", [&] { return c.od_lean_output; }, FALSE},
     };
     for (const auto& fc : cases) {
-        DoorTest::TearDown();
-        DoorTest::SetUp();
+        fresh_session();
         run(fc.line + "\n");
         EXPECT_EQ(fc.actual(), fc.expected) << fc.line;
     }
@@ -196,8 +195,7 @@ TEST_F(ConfigFile, EachColourKeywordSetsItsOwnField) {
         {"PopupMenuHighKeyColour", &od_control_t::od_menu_highkey_col},
     };
     for (const auto& [keyword, field] : cases) {
-        DoorTest::TearDown();
-        DoorTest::SetUp();
+        fresh_session();
         const od_control_t before = od_control;
         run(std::string(keyword) + " flashing green magenta\n");
         EXPECT_EQ(od_control.*field, 0xD2) << keyword;
@@ -231,8 +229,7 @@ TEST_F(ConfigFile, DirectoriesThatDoNotFitAreNotTaken) {
     std::strcpy(od_control.info_path, "/bbs/node1/DOOR.SYS");  // from the command line
     run("BBSDir " + fits59 + "x\n");
     EXPECT_STREQ(od_control.info_path, "/bbs/node1/DOOR.SYS");
-    DoorTest::TearDown();
-    DoorTest::SetUp();
+    fresh_session();
     run("BBSDir " + fits59 + "\n");
     EXPECT_EQ(std::string(od_control.info_path), fits59);
 
@@ -242,8 +239,7 @@ TEST_F(ConfigFile, DirectoriesThatDoNotFitAreNotTaken) {
     std::filesystem::create_directory(door);
     std::filesystem::create_directory(door + "e");
     for (const auto& [value, where] : {std::pair{door + "\\", door}, std::pair{door + "e", dir_}}) {
-        DoorTest::TearDown();
-        DoorTest::SetUp();
+        fresh_session();
         run("DoorDir " + value + "\n");
         EXPECT_EQ(cwd(), where) << value;
         EXPECT_EQ(_final_dir != nullptr, where != dir_);
@@ -268,8 +264,7 @@ TEST_F(ConfigFile, OnlyTodaysPagingHoursCount) {
         {3, "MondayPagingHours 1:00 2:00\nWednesdayPagingHours 9:00 17:30", 540, 1050},
     };
     for (const auto& c : cases) {
-        DoorTest::TearDown();
-        DoorTest::SetUp();
+        fresh_session();
         config_set_weekday(c.weekday);
         run(std::string(c.line) + "\n");
         EXPECT_EQ(od_control.od_pagestartmin, c.start) << c.line;
@@ -316,15 +311,13 @@ TEST_F(ConfigFile, DoorDirChangesDirectoryAfterStartUpAndKeepsTheWayBack) {
     ASSERT_EQ(chdir(dir_.c_str()), 0);
 
     // A drive root keeps its backslash: it is the root directory.
-    DoorTest::TearDown();
-    DoorTest::SetUp();
+    fresh_session();
     run("DoorDir C:\\\n");
     EXPECT_EQ(cwd(), "/");
     ASSERT_EQ(chdir(dir_.c_str()), 0);
 
     // A directory that is not there leaves the current one.
-    DoorTest::TearDown();
-    DoorTest::SetUp();
+    fresh_session();
     run("DoorDir " + dir_ + "/missing\nDoorDir\n");
     EXPECT_EQ(cwd(), dir_);
 }

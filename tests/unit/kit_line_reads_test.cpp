@@ -43,23 +43,17 @@ struct Pipe {
     }
 };
 
-[[noreturn]] void exit_throws(int errorlevel) { throw DoorExit{errorlevel}; }
-
 // A session on the pipes with the test clock, so that no look is due by time alone, and the
 // kernel's own waits (no idle hook): they poll the real descriptors.
 class LineReads : public ::testing::Test {
 protected:
     void SetUp() override {
-        test_clock::install();
-        kit::set_exit_hook(exit_throws);
-        kit::test_session_begin(std::make_unique<CountingLine>(keys.fd[0], screen.fd[1], reads));
+        clocked_session_begin(std::make_unique<CountingLine>(keys.fd[0], screen.fd[1], reads));
         od_control.od_inactivity = 0;
     }
     void TearDown() override {
         kit::console_detach();
-        kit::test_session_end();
-        kit::set_exit_hook(nullptr);
-        test_clock::remove();
+        recorded_session_end();
     }
     std::string take_all_keys() {
         std::string got;

@@ -15,6 +15,7 @@
 #include "kit/kernel.h"
 #include "kit/line_kinds.h"
 #include "kit/session.h"
+#include "tests/support/recording_line.h"
 
 namespace {
 
@@ -159,29 +160,25 @@ TEST(KitStdioLine, AStalledReaderDoesNotStopTheWatches) {
     ASSERT_EQ(pipe(keys), 0);
     ASSERT_EQ(pipe(screen), 0);
     fcntl(screen[1], F_SETPIPE_SZ, 4096);
-    static bool ended = false;
-    struct Ended {};
-    kit::set_exit_hook([](int errorlevel) {
-        ended = errorlevel == 4;
-        throw Ended{};
-    });
+    test_exit::install();
     kit::test_session_begin(std::make_unique<kit::FdLine>(keys[0], screen[1]));
     od_control.od_inactivity = 1;
     std::string text(100000, 'x');
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_THROW(
-        {
-            kit::tx_send(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-            kit::tx_flush();
-        },
-        Ended);
+    int ended_with = -1;
+    try {
+        kit::tx_send(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        kit::tx_flush();
+    } catch (const DoorExit& e) {
+        ended_with = e.errorlevel;
+    }
     auto waited = std::chrono::steady_clock::now() - t0;
-    EXPECT_TRUE(ended) << "errorlevel 4";
+    EXPECT_EQ(ended_with, 4) << "ended by inactivity, errorlevel 4";
     EXPECT_GE(waited, std::chrono::milliseconds(900));
     EXPECT_LT(waited, std::chrono::milliseconds(3000));
     EXPECT_FALSE(kit::line_current()->carrier()) << "hung up";
     kit::test_session_end();  // the hang-up closed keys[0] and screen[1]
-    kit::set_exit_hook(nullptr);
+    test_exit::remove();
     close(keys[1]);
     close(screen[0]);
 }

@@ -15,14 +15,10 @@
 #include "kit/kernel.h"
 #include "kit/line.h"
 #include "kit/session.h"
+#include "tests/support/recording_line.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
-
-struct DoorExit {
-    int errorlevel;
-};
-[[noreturn]] void exit_throws(int errorlevel) { throw DoorExit{errorlevel}; }
 
 class SessionTest : public ::testing::Test {
 protected:
@@ -32,7 +28,7 @@ protected:
         ASSERT_NE(getcwd(home, sizeof home), nullptr);
         ASSERT_NO_FATAL_FAILURE(scratch_.make_and_enter("kit_session"));
         dir = scratch_.path();
-        kit::set_exit_hook(exit_throws);
+        test_exit::install();
         master = posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master, 0);
         ASSERT_EQ(grantpt(master), 0);
@@ -41,7 +37,7 @@ protected:
     }
     void TearDown() override {
         kit::test_session_end();
-        kit::set_exit_hook(nullptr);
+        test_exit::remove();
         close(master);
         unsetenv("TASK");
         unsetenv("COM2");
