@@ -56,12 +56,9 @@ constexpr Kind KINDS[] = {{"ASCII", '0'}, {"ANSI", '1'}, {"AVATAR", '2'}};
 
 std::string door32(char emulation) {
     harness::Caller caller;
-    std::string text = harness::door32_sys(caller, -1);
-    // Line 10 is the emulation.
-    std::size_t at = 0;
-    for (int line = 1; line < 10; ++line) at = text.find('\n', at) + 1;
-    text[at] = emulation;
-    return text;
+    caller.ansi = emulation != '0';
+    caller.avatar = emulation == '2';
+    return harness::door32_sys(caller, -1);
 }
 
 // A full wall: eleven messages whose lines are 66 characters, some with stored colour codes.

@@ -27,12 +27,6 @@ inline harness::Terminal drawn_by(Terminal t) {
     return t == Terminal::avatar ? harness::Terminal::avatar : harness::Terminal::bbs;
 }
 
-inline std::string crlf_lines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
-
 // The frame line above and below a message, 71 cells from column 3.
 inline std::string frame() {
     return std::string(3, '\xC4') + std::string(10, '\xCD') + std::string(22, '\xAE') + "\xE8" +
@@ -87,10 +81,8 @@ public:
             o.args = {dir_.file("DOOR.SYS")};
             o.line = harness::LineKind::pipes;
         } else {
-            ASSERT_TRUE(dir_.write(
-                "DOOR32.SYS", crlf_lines({"2", std::to_string(o.socket_fd), "38400", "HarborBBS 2.1",
-                                          "57", caller.name, caller.handle,
-                                          std::to_string(security), "45", "2", "1"})));
+            caller.avatar = true;
+            ASSERT_TRUE(dir_.write("DOOR32.SYS", harness::door32_sys(caller, o.socket_fd)));
             o.args = {dir_.file("DOOR32.SYS")};
             o.line = harness::LineKind::socket;
         }

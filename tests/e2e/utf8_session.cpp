@@ -87,8 +87,7 @@ public:
     // The sysop's own session on the terminal the door was started on, as the quick start of
     // the README runs one: the example's local DOOR.SYS.
     void start_local() {
-        std::ifstream file(BBS + "/local/DOOR.SYS", std::ios::binary);
-        ASSERT_TRUE(dir.write("DOOR.SYS", std::string(std::istreambuf_iterator<char>(file), {})));
+        ASSERT_TRUE(harness::copy_file(BBS + "/local/DOOR.SYS", dir.file("DOOR.SYS")));
         harness::DoorOptions o;
         o.workdir = dir.path();
         o.args = {dir.file("DOOR.SYS")};
