@@ -144,6 +144,11 @@ ReadResult read_after(JamFiles& files, std::uint32_t after, std::size_t most,
     if (!read_base_header(files, base)) return r;
     r.base_ok = true;
     const std::uint32_t highest = highest_number(files, base);
+    if (after != NONE && after > highest) {
+        r.renumbered = true;
+        after = 0;
+        r.last = 0;
+    }
     std::uint32_t number = after < base.base_number ? base.base_number : after + 1;
     if (after == NONE) return r;
     Message m;

@@ -69,12 +69,16 @@ struct ReadResult {
     std::size_t deleted = 0;    // passed over: deleted, or an index entry for none
     std::size_t damaged = 0;    // passed over: a header or text the files cannot hold
     bool base_ok = false;       // the base header was read
+    bool renumbered = false;    // after lay past the base's last message: read from its first
 };
 
 // Hands each message numbered after `after` to each, in number order, at most `most` of
 // them and looking at no more than MAX_LOOKED entries (deleted ones and damaged ones are
 // passed over, and count toward the position but not toward most). each returns false to
-// stop (that message still counts as looked at). Numbers begin at the base's BaseMsgNum.
+// stop (that message still counts as looked at). Numbers begin at the base's BaseMsgNum. A
+// position past the base's last message means the base was packed, renumbered or made anew
+// since: it is read from its first message again (renumbered), and the seen set absorbs what
+// was read before.
 ReadResult read_after(JamFiles& files, std::uint32_t after, std::size_t most,
                       const std::function<bool(const Message&)>& each);
 

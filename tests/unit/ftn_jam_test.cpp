@@ -99,22 +99,31 @@ TEST(FtnJam, MessagesAfterAPositionInNumberOrder) {
         std::size_t most;
         std::vector<std::uint32_t> want;
         std::uint32_t last;
+        bool renumbered;
     };
     const Case cases[] = {
-        {0, 100, {10, 11, 12, 13, 14}, 14},
-        {9, 100, {10, 11, 12, 13, 14}, 14},
-        {11, 100, {12, 13, 14}, 14},
-        {14, 100, {}, 14},
-        {400, 100, {}, 400},
-        {0, 2, {10, 11}, 11},
-        {0xFFFFFFFF, 100, {}, 0xFFFFFFFF},
+        {0, 100, {10, 11, 12, 13, 14}, 14, false},
+        {9, 100, {10, 11, 12, 13, 14}, 14, false},
+        {11, 100, {12, 13, 14}, 14, false},
+        {14, 100, {}, 14, false},
+        {0, 2, {10, 11}, 11, false},
+        // A position past the last message: the base was packed or made anew since.
+        {400, 100, {10, 11, 12, 13, 14}, 14, true},
+        {15, 3, {10, 11, 12}, 12, true},
+        {0xFFFFFFFF, 100, {}, 0xFFFFFFFF, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after);
         const Read r = read(base, c.after, c.most);
         EXPECT_EQ(numbers(r), c.want);
         EXPECT_EQ(r.result.last, c.last);
+        EXPECT_EQ(r.result.renumbered, c.renumbered);
     }
+    // A base emptied and made anew: what arrives in it from number 1 on is read.
+    MemoryJam anew = empty_base();
+    const Read emptied = read(anew, 7);
+    EXPECT_TRUE(emptied.result.renumbered);
+    EXPECT_EQ(emptied.result.last, 0u);
     const Read r = read(base, 11);
     ASSERT_EQ(r.messages.size(), 3u);
     EXPECT_EQ(r.messages[0].text.from, "author2");
