@@ -25,7 +25,10 @@ bool JamBase::open(const char* base, bool update) {
             return false;
         }
         if (!kit::resolve_path(name.data(), path.data(), path.size()) && lastread) continue;
-        if (!files_[i].open(path[0] != '\0' ? path.data() : name.data(), mode) && !lastread) {
+        // Only the lock's file and the lastread records are ever written.
+        const bool written = lastread || i == static_cast<std::size_t>(ftn::jam::File::header);
+        if (!files_[i].open(path[0] != '\0' ? path.data() : name.data(), written ? mode : kit::OpenFor::read) &&
+            !lastread) {
             error_ = files_[i].error();
             for (auto& f : files_) f.close();
             return false;

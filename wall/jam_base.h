@@ -12,8 +12,9 @@
 class JamBase final : public ftn::jam::JamFiles {
 public:
     // Opens base.jhr, .jdt, .jdx and .jlr (the extension in either case; .jlr may be missing
-    // until someone reads the area). update opens them for writing too, as taking the lock the
-    // tossers take needs. False with error() set when .jhr, .jdt or .jdx cannot be opened.
+    // until someone reads the area). update opens .jhr and .jlr for writing too, as the lock the
+    // tossers take and the lastread record need; .jdt and .jdx are only ever read. False with
+    // error() set when .jhr, .jdt or .jdx cannot be opened.
     bool open(const char* base, bool update);
     int error() const { return error_; }
 
