@@ -1,6 +1,8 @@
 // The journal of a record file changed in place: a file beside it holding the record as it was
 // and as it is to be, checksummed, written and synced before the record file is touched. A
-// save cut short leaves it behind; whoever takes the file's lock next finishes that save.
+// save cut short leaves it behind; whoever takes the file's lock next finishes that save. A save
+// that also appends to a log beside the record (its companion) journals that append too: the
+// log's length before it and the bytes, so that the save is finished in both files or in none.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,15 +18,26 @@ namespace kit::journal {
 // so every name that leads to the file through a link finds the same journal.
 std::string path_for(const char* file_path);
 
+// An append to the companion log made in the same save: the bytes go at offset at (the log's
+// end of whole records before the save), and the log ends after them.
+struct Append {
+    long long at = 0;
+    const void* data = nullptr;
+    std::size_t n = 0;
+};
+constexpr std::size_t APPEND_MAX = 1 << 20;  // the most one save appends
+
 // Writes the journal whole and syncs it and its directory. The journal gets the file's mode
 // and group (where the user may give it), so that another node of that group can read it.
 // False with errno set; nothing is left behind then.
 bool write(const std::string& path, const struct stat& file, const void* before,
-           std::size_t before_len, const void* after, std::size_t n);
+           std::size_t before_len, const void* after, std::size_t n, const Append* append = nullptr);
 
 struct Contents {
     std::vector<unsigned char> before;  // the record as it was (before.size() bytes of it)
     std::vector<unsigned char> after;   // the record as the save wrote it, n bytes
+    long long append_at = -1;           // the companion's append, when the save made one
+    std::vector<unsigned char> append;
 };
 enum class ReadResult {
     none,        // no journal

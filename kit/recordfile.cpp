@@ -14,6 +14,7 @@
 
 #include "kit/fdio.h"
 #include "kit/journal.h"
+#include "kit/logfile.h"
 
 namespace kit {
 namespace {
@@ -22,11 +23,21 @@ namespace {
 // writable for this user, or a name there is not ours): the record is then written in place.
 bool journal_not_permitted(int err) { return err == EACCES || err == EPERM || err == ELOOP; }
 
+// The companion's bytes at its place, the log ending after them; err set when it cannot be.
+bool write_append(const std::string& companion, const std::string& owner, long long at, const void* data,
+                  std::size_t n, int& err) {
+    LogFile log;
+    if (log.open_update(companion.c_str(), owner.c_str()) && log.write_end(at, data, n)) return true;
+    err = log.error();
+    return false;
+}
+
 }  // namespace
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : fd_(other.fd_), error_(other.error_), journaled_(other.journaled_),
-      journal_(std::move(other.journal_)) {
+      journal_(std::move(other.journal_)), path_(std::move(other.path_)),
+      companion_(std::move(other.companion_)) {
     other.fd_ = -1;
 }
 
@@ -37,6 +48,8 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
         error_ = other.error_;
         journaled_ = other.journaled_;
         journal_ = std::move(other.journal_);
+        path_ = std::move(other.path_);
+        companion_ = std::move(other.companion_);
         other.fd_ = -1;
     }
     return *this;
@@ -53,7 +66,10 @@ bool RecordFile::open_update(const char* path) {
     close();
     fd_ = ::open(path, O_RDWR | O_CLOEXEC);
     error_ = fd_ < 0 ? errno : 0;
-    if (fd_ >= 0) journal_ = journal::path_for(path);
+    if (fd_ >= 0) {
+        journal_ = journal::path_for(path);
+        path_ = path;
+    }
     return fd_ >= 0;
 }
 
@@ -139,6 +155,13 @@ Recovery RecordFile::recover(std::size_t n) {
         if (!write_at_start(journal.after.data(), n)) return Recovery::failed;
         result = Recovery::finished;
     }
+    // The append is written again whether or not it was (the same bytes at the same place):
+    // the log then holds it once, whatever part of it the cut save had written.
+    if (journal.append_at >= 0 && !companion_.empty()) {
+        if (!write_append(companion_, path_, journal.append_at, journal.append.data(), journal.append.size(), error_))
+            return Recovery::failed;
+        if (result == Recovery::none) result = Recovery::finished;
+    }
     // A journal that cannot be removed (a directory this user may not write) does no harm:
     // the file now holds its record, so the next lock finds nothing left to do.
     ::unlink(journal_.c_str());
@@ -146,24 +169,36 @@ Recovery RecordFile::recover(std::size_t n) {
 }
 
 bool RecordFile::write_record(const void* before, std::size_t before_len, const void* data,
-                              std::size_t n) {
+                              std::size_t n, const journal::Append* append) {
     journaled_ = false;
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
         error_ = fd_ < 0 ? EBADF : errno;
         return false;
     }
-    if (journal::write(journal_, st, before, before_len, data, n)) {
+    const bool appends = append && append->n > 0 && !companion_.empty();
+    if (journal::write(journal_, st, before, before_len, data, n, appends ? append : nullptr)) {
         journaled_ = true;
     } else if (!journal_not_permitted(errno)) {
         error_ = errno;
         return false;  // the file was not touched
     }
+    // The companion first: a save that cannot append stores nothing. Cut back to its end
+    // before the save on failure, so that it holds what it held.
+    const auto undo = [&] {
+        int ignored = 0;
+        if (appends) write_append(companion_, path_, append->at, nullptr, 0, ignored);
+        if (journaled_) ::unlink(journal_.c_str());
+    };
+    if (appends && !write_append(companion_, path_, append->at, append->data, append->n, error_)) {
+        undo();
+        return false;
+    }
     if (!write_at_start(data, n)) {
         // Put back what the file held, so that it matches what the caller is told.
-        if (journaled_ && pwrite_whole(fd_, before, before_len, 0) && ::ftruncate(fd_, st.st_size) == 0 &&
+        if (pwrite_whole(fd_, before, before_len, 0) && ::ftruncate(fd_, st.st_size) == 0 &&
             ::fdatasync(fd_) == 0)
-            ::unlink(journal_.c_str());
+            undo();
         return false;
     }
     if (journaled_) ::unlink(journal_.c_str());

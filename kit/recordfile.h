@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "kit/journal.h"
+
 namespace kit {
 
 enum class LockResult {
@@ -47,16 +49,22 @@ public:
     // Tries once to take a write lock on bytes 0 to len - 1; does not wait.
     LockResult lock(std::size_t len);
 
+    // The log beside the file that saves append to (kit/logfile.h), made when missing with the
+    // file's mode and group. Set it before recover and write_record.
+    void set_companion(std::string path) { companion_ = std::move(path); }
+
     // Call these two only while holding the lock (or where the system has no locks).
     // A journal that a save of n bytes cut short left beside the file: finished when it is
-    // whole and the file holds what that save left, removed either way.
+    // whole and the file holds what that save left (its append to the companion written again
+    // in its place, the log ending after it), removed either way.
     Recovery recover(std::size_t n);
     // Writes n bytes at offset 0 in place: first the journal (the file's before_len bytes as
-    // read under this lock, and the new bytes), synced; then the file, synced; then the
-    // journal is removed. Where no journal can be made (the directory is not writable for
-    // this user) the bytes are written in place without one. On failure the file holds what it
-    // held and error() tells why.
-    bool write_record(const void* before, std::size_t before_len, const void* data, std::size_t n);
+    // read under this lock, the new bytes and the append), synced; then the append to the
+    // companion, synced; then the file, synced; then the journal is removed. Where no journal
+    // can be made (the directory is not writable for this user) both are written without one.
+    // On failure the file and the companion hold what they held and error() tells why.
+    bool write_record(const void* before, std::size_t before_len, const void* data, std::size_t n,
+                      const journal::Append* append = nullptr);
     // Whether the last write_record had its journal.
     bool journaled() const { return journaled_; }
 
@@ -68,6 +76,8 @@ private:
     int error_ = 0;
     bool journaled_ = false;
     std::string journal_;  // the journal's path, beside the real file
+    std::string path_;     // the file's path as opened
+    std::string companion_;
 };
 
 // Whether a journal lies beside the file at path (a save is under way or was cut short).

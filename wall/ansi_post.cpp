@@ -94,6 +94,7 @@ void addMsg() {
             refuse();
             return;
         }
+        if (!may_post_now()) return;
         posting_screen();
         od_set_cursor(11, 8);
         od_set_attrib(7);

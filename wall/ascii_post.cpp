@@ -51,6 +51,7 @@ void addAscii() {
             any_key();
             return;
         }
+        if (!may_post_now()) return;
 
         for (int addCtr = 0; addCtr < 77; ++addCtr) od_putch('=');
         od_printf("\n\r");

@@ -8,4 +8,5 @@ int recNum = 0;
 int row = 0;
 int screen_top = 0;
 char add = 0;
+char post_ident = 0;
 od_window* color_menu = nullptr;

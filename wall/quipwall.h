@@ -33,6 +33,7 @@ extern int recNum;
 extern int row;
 extern int screen_top;
 extern char add;
+extern char post_ident;  // the identification answer of the post being made ('1' to '3'), 0 if none
 struct od_window;
 extern od_window* color_menu;  // the colour window while the line entry shows it
 
@@ -54,8 +55,12 @@ void detect_rip();
 
 // The store.
 void load_wall();  // the start-up load
-// True only when the message is in QUIPWALL.DAT; on false the caller has been told.
+// True only when the message is in QUIPWALL.DAT (and in its history); on false the caller has
+// been told, also when the posting limits turn the post away under the wall's lock.
 bool saveFile(const char* addfrom, const char* addline1, const char* addline2, int addmsgColor);
+// Whether the posting limits let the caller post now; when not, the caller is told when they
+// may post again, in the refusal window's place (or as lines for an ASCII caller).
+bool may_post_now();
 void packEm();
 
 // Rendering of stored lines.

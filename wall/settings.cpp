@@ -1,10 +1,12 @@
-// The wall's own configuration keywords: MAXMESSAGES and NOPOST, handed over by the kit's
-// configuration reader for every keyword it does not know itself; and who NOPOST lets post.
+// The wall's own configuration keywords: MAXMESSAGES and NOPOST, and those of the history and
+// the posting limits, handed over by the kit's configuration reader for every keyword it does
+// not know itself; and who NOPOST lets post.
 #include <cstdint>
 #include <cstring>
 
 #include "door/doorkit.h"
 #include "wall/decimal.h"
+#include "wall/history_settings.h"
 #include "wall/quipwall.h"
 
 namespace {
@@ -27,6 +29,8 @@ void progReg(char* keyword, char* options) {
         maxMsgNum = limit;
     } else if (std::strcmp(keyword, "NOPOST") == 0) {
         no_post = read_decimal16(options);
+    } else {
+        history_keyword(keyword, options);
     }
 }
 

@@ -5,12 +5,17 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "door/doorkit.h"
 #include "kit/kernel.h"
 #include "kit/screen.h"
 #include "kit/terminal.h"
 #include "kit/text_field.h"
+#include "wall/history_file.h"
+#include "wall/history_save.h"
+#include "wall/history_settings.h"
+#include "wall/post_refusal.h"
 #include "wall/quipwall.h"
 #include "wall/stored_line.h"
 #include "wall/wallfile.h"
@@ -29,6 +34,27 @@ void console_error(const char* what, int err) {
 }
 
 int effective_limit() { return std::clamp<int>(maxMsgNum, 0, LAST_SLOT); }
+
+history::Signed signed_as(char ident) {
+    switch (ident) {
+    case '1': return history::Signed::anonymous;
+    case '2': return history::Signed::real_name;
+    case '3': return history::Signed::handle;
+    default: return history::Signed::unknown;
+    }
+}
+
+// Under the wall's lock: whether the posting limits still let the caller post, over the
+// history as it now stands (another node of the same caller may have posted since the check
+// at the start of the posting).
+postlimit::Verdict limits_under_lock(const char* wall, std::int64_t now) {
+    const postlimit::Caller who = session_caller();
+    const postlimit::Settings& s = history_settings.limits;
+    if (!postlimit::active(s) || who.security >= s.sysop_level) return {};
+    kit::LogFile log;
+    log.open_read(history::path_for(wall).c_str());
+    return check_posting(log, who, now);
+}
 
 // Steps 6 and 7 of a save: fit the count to the limit, drop the oldest when full, add the new.
 void add_message(const char* from, const char* line1, const char* line2, int colour) {
@@ -87,13 +113,26 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
     path_buf path{};
     wallfile::wall_path(path.data(), path.size());
     int err = 0;
-    const wallfile::Outcome outcome =
-        wallfile::change(path.data(), *fileptr, DOOR_WAITS,
-                         [&](fileStruct&) {
-                             add_message(addfrom, addline1, addline2, addmsgColor);
-                             return true;
-                         },
-                         err);
+    postlimit::Verdict refused;
+    std::int64_t now = 0;
+    // The one hook of the history in a save: the post goes into the wall and its history
+    // together (see wallfile::change_with_history), unless the limits turn it away.
+    const wallfile::Outcome outcome = wallfile::change_with_history(
+        path.data(), *fileptr, DOOR_WAITS,
+        [&](fileStruct&, std::vector<history::Entry>& added) {
+            now = static_cast<std::int64_t>(std::time(nullptr));
+            refused = limits_under_lock(path.data(), now);
+            if (refused.reason != postlimit::Reason::none) return false;
+            add_message(addfrom, addline1, addline2, addmsgColor);
+            added.push_back(history::session_post(addfrom, addline1, addline2, addmsgColor, signed_as(post_ident),
+                                                  now, history_settings.names));
+            return true;
+        },
+        err);
+    if (refused.reason != postlimit::Reason::none) {
+        show_posting_refusal(refusal_of(refused, now));
+        return false;
+    }
     switch (outcome) {
     case wallfile::Outcome::stored:
         return true;

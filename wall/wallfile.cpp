@@ -7,8 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include <ctime>
+
 #include "kit/clock.h"
+#include "kit/logfile.h"
 #include "kit/path.h"
+#include "wall/history_file.h"
+#include "wall/history_save.h"
+#include "wall/history_settings.h"
 
 // The file is the in-memory record byte for byte, and its integers are little-endian.
 static_assert(std::endian::native == std::endian::little,
@@ -39,6 +45,19 @@ bool read_into(kit::RecordFile& wall, fileStruct& rec) {
     if (wall.read_start(&rec, sizeof rec) < 0) return false;
     keep_in_record(rec);
     return true;
+}
+
+// Whether a save appends to the history: one is kept, and this user may make or write it. A
+// node that may write the wall but not make a file beside it (nor write the history) stores its
+// posts in the wall alone, as it stores them without a journal. Any other reason the history
+// cannot be opened fails the save: it stores nothing.
+enum class HistoryUse { none, append, failed };
+HistoryUse history_use(const char* path, int& err) {
+    if (history_settings.keep.posts == 0) return HistoryUse::none;
+    kit::LogFile log;
+    if (log.open_update(history::path_for(path).c_str(), path)) return HistoryUse::append;
+    err = log.error();
+    return (err == EACCES || err == EPERM) ? HistoryUse::none : HistoryUse::failed;
 }
 
 // Waits, bounded, until the wall exists and is not read-only.
@@ -93,6 +112,7 @@ bool read(const char* path, fileStruct& rec, pause_fn pause, int& err) {
     }
     kit::RecordFile locked;
     if (locked.open_update(path) && lock(locked, pause) != kit::LockResult::refused) {
+        locked.set_companion(history::path_for(path));
         locked.recover(sizeof rec);
         return read_into(locked, rec);
     }
@@ -130,6 +150,12 @@ Loaded load(const char* path, fileStruct& rec, pause_fn pause) {
 
 Outcome change(const char* path, fileStruct& rec, const Hooks& hooks,
                const std::function<bool(fileStruct&)>& edit, int& err) {
+    return change_with_history(
+        path, rec, hooks, [&](fileStruct& r, std::vector<history::Entry>&) { return edit(r); }, err);
+}
+
+Outcome change_with_history(const char* path, fileStruct& rec, const Hooks& hooks, const history_edit& edit,
+                            int& err) {
     if (!wait_writable(path, hooks.pause, err)) return Outcome::not_writable;
     kit::RecordFile wall;
     if (!wall.open_update(path)) {
@@ -142,8 +168,13 @@ Outcome change(const char* path, fileStruct& rec, const Hooks& hooks,
         return Outcome::lock_refused;
     }
     if (locked == kit::LockResult::unavailable) hooks.no_locking();
-    // Holding the wall, no other save is under way: one cut short is finished or undone first.
-    wall.recover(sizeof rec);
+    // Holding the wall, no other save is under way: one cut short is finished or undone first,
+    // in the history too. One that cannot be finished leaves the save undone.
+    wall.set_companion(history::path_for(path));
+    if (wall.recover(sizeof rec) == kit::Recovery::failed) {
+        err = wall.error();
+        return Outcome::write_failed;
+    }
     fileStruct as_file{};
     const long got = wall.read_start(&as_file, sizeof as_file);
     if (got < 0) {
@@ -153,12 +184,29 @@ Outcome change(const char* path, fileStruct& rec, const Hooks& hooks,
     std::memcpy(&rec, &as_file, static_cast<std::size_t>(got));
     keep_in_record(rec);
     const fileStruct as_read = rec;
-    if (!edit(rec)) return Outcome::stored;
-    if (!wall.write_record(&as_file, static_cast<std::size_t>(got), &rec, sizeof rec)) {
+    std::vector<history::Entry> added;
+    if (!edit(rec, added)) return Outcome::stored;
+    history::Append append;
+    const HistoryUse use = added.empty() ? HistoryUse::none : history_use(path, err);
+    if (use == HistoryUse::failed || (use == HistoryUse::append && !history::start_append(path, append, err))) {
+        rec = as_read;
+        return Outcome::write_failed;
+    }
+    const bool appends = use == HistoryUse::append;
+    if (appends)
+        for (history::Entry& e : added) history::add(append, e);
+    const kit::journal::Append journaled{append.at, append.bytes.data(), append.bytes.size()};
+    if (!wall.write_record(&as_file, static_cast<std::size_t>(got), &rec, sizeof rec,
+                           appends ? &journaled : nullptr)) {
         err = wall.error();
         rec = as_read;  // the caller is shown what the file holds, not the change that failed
         return Outcome::write_failed;
     }
+    // The post is stored: a prune that fails now is tried again at a later save.
+    int prune_err = 0;
+    if (appends)
+        history::prune_if_due(append, added.back(), history_settings.keep,
+                              static_cast<std::int64_t>(std::time(nullptr)), prune_err);
     return Outcome::stored;
 }
 

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "kit/recordfile.h"
+#include "wall/history.h"
 #include "wall/quipwall.h"
 
 namespace wallfile {
@@ -50,5 +52,14 @@ struct Hooks {
 // err the system's reason; the file is unchanged.
 Outcome change(const char* path, fileStruct& rec, const Hooks& hooks,
                const std::function<bool(fileStruct&)>& edit, int& err);
+
+// As change, and the posts edit puts in added (their ids left to the history) are appended to
+// the wall's history in the same save: whatever is killed when, they are in the history and
+// the change in the wall, or neither (the journal holds both; the next lock finishes both).
+// With no history kept (HistoryKeep 0), or none that this user may make, the wall alone is
+// changed. A history over what is kept is pruned after the save, still under the lock.
+using history_edit = std::function<bool(fileStruct&, std::vector<history::Entry>& added)>;
+Outcome change_with_history(const char* path, fileStruct& rec, const Hooks& hooks, const history_edit& edit,
+                            int& err);
 
 }  // namespace wallfile

@@ -9,7 +9,9 @@
 
 #include "kit/logfile.h"
 #include "tests/unit/store_fixture.h"
+#include "door/doorkit.h"
 #include "wall/history_file.h"
+#include "wall/history_save.h"
 
 using store_test::StoreTest;
 
@@ -123,4 +125,107 @@ TEST_F(HistoryFileTest, TheHistoryLiesBesideTheWallsRealFile) {
     std::filesystem::create_symlink("shared/wall.dat", "QUIPWALL.DAT");
     EXPECT_EQ(history::path_for("QUIPWALL.DAT"),
               (std::filesystem::canonical(dir_) / "shared" / "wall.dat.history").string());
+}
+
+namespace {
+
+std::vector<std::uint32_t> ids_in(const std::string& path) {
+    kit::LogFile log;
+    std::vector<std::uint32_t> ids;
+    std::vector<unsigned char> bytes;
+    if (!log.open_read(path.c_str()) || !history::read_all(log, bytes)) return ids;
+    history::scan(bytes.data(), bytes.size(), [&](const history::Entry& e, std::size_t, std::size_t) { ids.push_back(e.id); });
+    return ids;
+}
+
+std::vector<std::uint32_t> range(std::uint32_t from, std::uint32_t to) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t id = from; id <= to; ++id) out.push_back(id);
+    return out;
+}
+
+}  // namespace
+
+// A log over its count by less than the margin is left as it is (the same file); over it, the
+// oldest go and the newest HistoryKeep stay, in order; an age limit takes out the old ones.
+TEST_F(HistoryFileTest, APruneComesOnlyPastTheMarginAndKeepsTheNewest) {
+    write_wall(fileStruct{});
+    const std::string path = (dir_ / "QUIPWALL.DAT.history").string();
+    const auto log_of = [&](std::uint32_t last, std::int64_t first_time) {
+        std::string log;
+        for (std::uint32_t id = 1; id <= last; ++id) log += bytes_of(post(id, first_time + id));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << log;
+    };
+    struct Case {
+        history::Keep keep;
+        std::uint32_t last;
+        std::int64_t first_age_days;
+        std::vector<std::uint32_t> left;
+    };
+    const std::int64_t now = 1800000000;
+    const Case cases[] = {
+        {{100, 0}, 110, 0, range(1, 110)},
+        {{100, 0}, 111, 0, range(12, 111)},
+        {{100, 365}, 50, 400, {}},           // every post older than a year
+        {{100, 365}, 50, 365, range(1, 50)}, // within the day's margin
+    };
+    for (const Case& c : cases) {
+        log_of(c.last, now - c.first_age_days * history::DAY_SECONDS - 100);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        int err = 0;
+        history::Append a;
+        ASSERT_TRUE(history::start_append("QUIPWALL.DAT", a, err));
+        ASSERT_TRUE(a.any);
+        EXPECT_EQ(a.first.id, 1u);
+        EXPECT_EQ(a.next_id, c.last + 1);
+        ASSERT_TRUE(history::prune_if_due(a, a.last, c.keep, now, err)) << std::strerror(err);
+        EXPECT_EQ(ids_in(path), c.left) << "keep " << c.keep.posts << " of " << c.last;
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.left.size() == c.last) << "rewritten only when pruned";
+    }
+}
+
+// The sysop's deletion: the records named go, the rest stay in order with their numbers, the
+// log keeps its mode, and numbering goes on after the last.
+TEST_F(HistoryFileTest, ARewriteTakesOutTheRecordsNamedAndKeepsTheRest) {
+    write_wall(fileStruct{});
+    const std::string path = (dir_ / "QUIPWALL.DAT.history").string();
+    std::string log;
+    for (std::uint32_t id = 1; id <= 6; ++id) log += bytes_of(post(id, 1000 + id));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << log << "cut write";
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+    std::size_t dropped = 0;
+    int err = 0;
+    ASSERT_TRUE(history::rewrite(path, [](const history::Entry& e) { return e.id != 2 && e.id != 6; }, dropped, err));
+    EXPECT_EQ(dropped, 2u);
+    EXPECT_EQ(ids_in(path), (std::vector<std::uint32_t>{1, 3, 4, 5}));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    history::Append a;
+    ASSERT_TRUE(history::start_append("QUIPWALL.DAT", a, err));
+    EXPECT_EQ(a.next_id, 6u) << "numbers go on after the last record left";
+    EXPECT_EQ(a.at, static_cast<long long>(std::filesystem::file_size(path)));
+}
+
+// What a session's post records of its caller: the drop file's node, number and name, the
+// name left out (its key kept) when the sysop keeps no names.
+TEST_F(HistoryFileTest, ASessionsPostRecordsItsCaller) {
+    std::snprintf(od_control.user_name, sizeof od_control.user_name, "Jo Caller");
+    od_control.user_num = 77;
+    od_control.od_node = 3;
+    for (bool names : {true, false}) {
+        const history::Entry e =
+            history::session_post("ANONYMOUS", "one", "two", 7, history::Signed::anonymous, 1234, names);
+        EXPECT_EQ(e.node, 3);
+        EXPECT_EQ(e.user_num, 77);
+        EXPECT_EQ(e.time, 1234);
+        EXPECT_EQ(e.caller_key, history::name_key("JO CALLER", 36));
+        EXPECT_EQ(std::string(e.caller.data()), names ? "Jo Caller" : "");
+        EXPECT_EQ(std::string(e.from.data()), "ANONYMOUS");
+        EXPECT_EQ(std::string(e.line1.data()) + "/" + e.line2.data(), "one/two");
+        EXPECT_EQ(e.how, history::Signed::anonymous);
+    }
 }

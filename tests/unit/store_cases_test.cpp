@@ -262,6 +262,7 @@ TEST_F(StoreTest, FailedWriteLeavesTheOldRecordWhole) {
     EXPECT_EQ(text, std::string("error writing: ") + std::strerror(EFBIG) + "\n");
     std::filesystem::remove(errors);
     EXPECT_EQ(other_files(), std::vector<std::string>{}) << "no temporary file left behind";
+    EXPECT_EQ(history_bytes(), "") << "the post is in neither the wall nor its history";
 }
 
 namespace {

@@ -90,12 +90,18 @@ protected:
         std::ofstream out(dir_ / "QUIPWALL.DAT", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(&rec), sizeof rec);
     }
-    // Names in the directory other than the wall: a failed or cut-off save must leave none.
+    // Names in the directory other than the wall and its history: a failed or cut-off save
+    // must leave none.
     std::vector<std::string> other_files() const {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(dir_))
-            if (e.path().filename() != "QUIPWALL.DAT") names.push_back(e.path().filename());
+            if (e.path().filename() != "QUIPWALL.DAT" && e.path().filename() != "QUIPWALL.DAT.history")
+                names.push_back(e.path().filename());
         return names;
+    }
+    std::string history_bytes() const {
+        std::ifstream in(dir_ / "QUIPWALL.DAT.history", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     // The waits of a real door (clocks that run in real time on from where the test clock
