@@ -1,6 +1,7 @@
 // The message store measured in this process and in forked nodes: one save with no other node
 // about, and the slowest of 32 saves made by 32 nodes at the same moment, each of which must be
-// stored; beside a plain write of a record of the same size with the same sync.
+// stored; beside a plain write of a record of the same size with the same sync. And one save
+// beside a history of 100,000 posts, beside a save that keeps no history.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +20,8 @@
 #include "bench/table.h"
 #include "kit/session.h"
 #include "tests/harness/temp_dir.h"
+#include "wall/history.h"
+#include "wall/history_settings.h"
 #include "wall/quipwall.h"
 
 namespace bench {
@@ -94,6 +100,57 @@ bool round_stored(int round) {
     return fileptr->numOfRecs == 11 && seen.size() == 11;
 }
 
+// A history of n posts beside the wall in the current directory, as the door writes them.
+bool write_history(int n) {
+    std::ofstream out("QUIPWALL.DAT.history", std::ios::binary | std::ios::trunc);
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    history::Bytes b{};
+    for (int i = 1; i <= n; ++i) {
+        history::Entry e;
+        e.id = static_cast<std::uint32_t>(i);
+        e.time = now - (n - i);
+        e.node = static_cast<std::uint16_t>(i % 16 + 1);
+        e.user_num = static_cast<std::uint16_t>(i % 500);
+        history::put_text(e.caller, "A Caller Of The Board");
+        history::put_text(e.from, "A Caller");
+        history::put_text(e.line1, ("a line of message " + std::to_string(i)).c_str());
+        history::put_text(e.line2, "and its |12|second line");
+        const std::size_t len = history::encode(e, b);
+        out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(len));
+    }
+    return static_cast<bool>(out);
+}
+
+// Saves in two walls by turns, so that both see the machine alike: one that keeps no history,
+// one beside a history of 100,000 posts (kept whole: no prune in these saves).
+void history_runs() {
+    const auto here = std::filesystem::current_path();
+    const auto none = here / "none", kept = here / "kept";
+    std::filesystem::create_directory(none);
+    std::filesystem::create_directory(kept);
+    const HistorySettings saved = history_settings;
+    std::filesystem::current_path(kept);
+    if (!write_history(100000)) return;
+    std::vector<double> without, beside;
+    for (int n = 0; n < 100; ++n) {
+        history_settings.keep.posts = 0;
+        std::filesystem::current_path(none);
+        if (n == 0) load_wall();
+        without.push_back(timed_save("none " + std::to_string(n)));
+        history_settings.keep = {HISTORY_KEEP_MAX, 0};
+        std::filesystem::current_path(kept);
+        if (n == 0) load_wall();
+        beside.push_back(timed_save("kept " + std::to_string(n)));
+    }
+    const double with_history = median(beside), no_history = median(without);
+    add_row({"One save beside a history of 100,000 posts",
+             fmt("%.0f us (median of 100)", with_history),
+             fmt("%.0f us (the same save keeping no history)", no_history), "within 1.5x",
+             verdict(with_history >= 0 && no_history >= 0 && with_history <= 1.5 * no_history)});
+    history_settings = saved;
+    std::filesystem::current_path(here);
+}
+
 }  // namespace
 
 void store_runs() {
@@ -126,6 +183,8 @@ void store_runs() {
              fmt("%.0f us; %s", slowest, all_stored ? "every post stored" : "A POST WAS LOST"),
              fmt("%.0f us (32 single saves one after another)", 32 * median(single)),
              "every post stored", verdict(all_stored)});
+
+    history_runs();
 
     kit::test_session_end();
     fileptr = nullptr;
