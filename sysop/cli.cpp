@@ -15,58 +15,11 @@
 #include "kit/outfile.h"
 #include "kit/path.h"
 #include "kit/recordfile.h"
+#include "sysop/cli.h"
 #include "sysop/sysop.h"
 #include "wall/wallfile.h"
 
 namespace sysop {
-namespace {
-
-const char* const USAGE_TEXT =
-    "Usage: quipwall-sysop [--wall PATH | --config FILE] COMMAND [ARGUMENTS]\n"
-    "Looks after the QuipWall message wall, safely while callers post on every node.\n"
-    "\n"
-    "Commands:\n"
-    "  list [--plain]                  every message with its number, sender, colour and lines\n"
-    "                                  (--plain: colour codes taken out)\n"
-    "  delete N...                     take out messages N..., the rest closing up in order\n"
-    "  clear                           take out every message\n"
-    "  edit N [--from TEXT] [--line1 TEXT] [--line2 TEXT]\n"
-    "                                  correct message N\n"
-    "  export --format text|ansi|html|json [--output FILE] [--newest-first]\n"
-    "                                  the wall as a bulletin or for a web page\n"
-    "  check [--repair]                whether the wall is whole; --repair mends it\n"
-    "\n"
-    "Options:\n"
-    "  --wall PATH     the wall file (default: QUIPWALL.DAT in the current directory)\n"
-    "  --config FILE   QUIPWALL.CFG: the wall is in its DoorDir, or beside it\n"
-    "  --help          this text\n"
-    "\n"
-    "Exit status: 0 done, 1 wrong use, 2 no wall, 3 wall damaged, 4 wall locked by another\n"
-    "node, 5 not written. See quipwall-sysop(1).\n";
-
-struct Failure {
-    Status status;
-    std::string message;
-};
-
-int fail(const Failure& f) {
-    std::fprintf(stderr, "quipwall-sysop: %s\n", f.message.c_str());
-    return f.status;
-}
-
-using path_buf = std::array<char, 4096>;
-
-// The arguments after the command, with the options each command takes.
-struct Args {
-    std::vector<std::string> words;
-    std::vector<std::pair<std::string, std::string>> options;  // --name, value ("" for flags)
-    std::optional<std::string> get(const std::string& name) const {
-        std::optional<std::string> v;
-        for (const auto& [n, value] : options)
-            if (n == name) v = value;
-        return v;
-    }
-};
 
 // Splits argv from i on; takes_value says which options have a value.
 std::optional<Failure> parse_args(int argc, char** argv, int i, const std::vector<std::string>& flags,
@@ -86,13 +39,9 @@ std::optional<Failure> parse_args(int argc, char** argv, int i, const std::vecto
     return std::nullopt;
 }
 
-std::optional<int> slot_number(const std::string& word) {
-    if (word.empty() || word.size() > 4 || word.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    return std::atoi(word.c_str());
-}
-
 std::string system_text(int err) { return std::strerror(err); }
+
+namespace {
 
 void pause(int ms) { kit::pause_ms(ms); }
 void no_locking() {
@@ -100,15 +49,8 @@ void no_locking() {
 }
 constexpr wallfile::Hooks TOOL_WAITS{pause, no_locking};
 
-// Reads the wall as the door does, never making one.
-std::optional<Failure> read_wall(const std::string& path, fileStruct& rec) {
-    int err = 0;
-    if (!wallfile::read(path.c_str(), rec, pause, err))
-        return Failure{NO_WALL, "cannot read the wall " + path + ": " + system_text(err)};
-    return std::nullopt;
-}
+}  // namespace
 
-// A change under the wall's lock; edit says why it refused (and then nothing is written).
 std::optional<Failure> change_wall(const std::string& path,
                                    const std::function<bool(fileStruct&, std::string&)>& edit) {
     fileStruct rec{};
@@ -144,6 +86,61 @@ std::optional<Failure> write_output(const std::optional<std::string>& file, cons
     return std::nullopt;
 }
 
+namespace {
+
+const char* const USAGE_TEXT =
+    "Usage: quipwall-sysop [--wall PATH | --config FILE] COMMAND [ARGUMENTS]\n"
+    "Looks after the QuipWall message wall, safely while callers post on every node.\n"
+    "\n"
+    "Commands:\n"
+    "  list [--plain]                  every message with its number, sender, colour and lines\n"
+    "                                  (--plain: colour codes taken out)\n"
+    "  delete N...                     take out messages N..., the rest closing up in order\n"
+    "  clear                           take out every message\n"
+    "  edit N [--from TEXT] [--line1 TEXT] [--line2 TEXT]\n"
+    "                                  correct message N\n"
+    "  export --format text|ansi|html|json [--output FILE] [--newest-first]\n"
+    "                                  the wall as a bulletin or for a web page\n"
+    "  check [--repair]                whether the wall is whole; --repair mends it\n"
+    "\n"
+    "  list --history [--plain] [--since DAY] [--until DAY]\n"
+    "                                  every post the history keeps (DAY: YYYY-MM-DD), with\n"
+    "                                  its number, time, node and the caller's name\n"
+    "  export --history --format text|ansi|json [--output FILE] [--newest-first] [--since DAY]\n"
+    "         [--until DAY]            the history's posts, never the callers' names\n"
+    "  export --history --format html --output DIRECTORY [--per-page N] [--since DAY] [--until DAY]\n"
+    "                                  web pages, newest first, N posts a page (50), linked\n"
+    "  delete --history N...           take posts N... out of the history\n"
+    "\n"
+    "Options:\n"
+    "  --wall PATH     the wall file (default: QUIPWALL.DAT in the current directory)\n"
+    "  --config FILE   QUIPWALL.CFG: the wall is in its DoorDir, or beside it\n"
+    "  --help          this text\n"
+    "\n"
+    "Exit status: 0 done, 1 wrong use, 2 no wall, 3 wall damaged, 4 wall locked by another\n"
+    "node, 5 not written. See quipwall-sysop(1).\n";
+
+int fail(const Failure& f) {
+    std::fprintf(stderr, "quipwall-sysop: %s\n", f.message.c_str());
+    return f.status;
+}
+
+using path_buf = std::array<char, 4096>;
+
+std::optional<int> slot_number(const std::string& word) {
+    if (word.empty() || word.size() > 4 || word.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::atoi(word.c_str());
+}
+
+// Reads the wall as the door does, never making one.
+std::optional<Failure> read_wall(const std::string& path, fileStruct& rec) {
+    int err = 0;
+    if (!wallfile::read(path.c_str(), rec, pause, err))
+        return Failure{NO_WALL, "cannot read the wall " + path + ": " + system_text(err)};
+    return std::nullopt;
+}
+
 std::optional<Failure> converted(const std::optional<std::string>& utf8, const char* what, std::string& out) {
     if (utf8 && !cp437_of(*utf8, out))
         return Failure{USAGE, std::string("the ") + what +
@@ -152,18 +149,29 @@ std::optional<Failure> converted(const std::optional<std::string>& utf8, const c
     return std::nullopt;
 }
 
+// The options that choose posts by their time or make pages are the history's alone.
+std::optional<Failure> history_only(const Args& args) {
+    if (args.get("--history")) return std::nullopt;
+    for (const char* option : {"--since", "--until", "--per-page"})
+        if (args.get(option)) return Failure{USAGE, std::string(option) + " applies to --history only"};
+    return std::nullopt;
+}
+
 std::optional<Failure> run_command(const std::string& path, const std::string& command, int argc,
                                    char** argv, int at) {
     Args args;
     if (command == "list") {
-        if (auto f = parse_args(argc, argv, at, {"--plain"}, {}, args)) return f;
+        if (auto f = parse_args(argc, argv, at, {"--plain", "--history"}, {"--since", "--until"}, args)) return f;
+        if (auto f = history_only(args)) return f;
+        if (args.get("--history")) return history_command(path, command, args);
         if (!args.words.empty()) return Failure{USAGE, "list takes no words"};
         fileStruct rec{};
         if (auto f = read_wall(path, rec)) return f;
         return write_output(std::nullopt, list_wall(rec, args.get("--plain").has_value()));
     }
     if (command == "delete") {
-        if (auto f = parse_args(argc, argv, at, {}, {}, args)) return f;
+        if (auto f = parse_args(argc, argv, at, {"--history"}, {}, args)) return f;
+        if (args.get("--history")) return history_command(path, command, args);
         if (args.words.empty()) return Failure{USAGE, "delete needs the numbers of the messages"};
         std::vector<int> slots;
         for (const std::string& w : args.words) {
@@ -198,7 +206,10 @@ std::optional<Failure> run_command(const std::string& path, const std::string& c
         return change_wall(path, [&](fileStruct& r, std::string& e) { return edit_slot(r, *n, edit, e); });
     }
     if (command == "export") {
-        if (auto f = parse_args(argc, argv, at, {"--newest-first"}, {"--format", "--output"}, args)) return f;
+        if (auto f = parse_args(argc, argv, at, {"--newest-first", "--history"},
+                                {"--format", "--output", "--since", "--until", "--per-page"}, args))
+            return f;
+        if (auto f = history_only(args)) return f;
         if (!args.words.empty()) return Failure{USAGE, "export takes no words"};
         const auto name = args.get("--format");
         Format format = Format::text;
@@ -208,6 +219,7 @@ std::optional<Failure> run_command(const std::string& path, const std::string& c
         else if (*name == "html") format = Format::html;
         else if (*name == "json") format = Format::json;
         else return Failure{USAGE, "unknown format '" + *name + "': text, ansi, html or json"};
+        if (args.get("--history")) return history_command(path, command, args);
         fileStruct rec{};
         if (auto f = read_wall(path, rec)) return f;
         return write_output(args.get("--output"),

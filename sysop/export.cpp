@@ -1,8 +1,10 @@
-// The wall exported for a BBS bulletin or a web page: plain text, ANSI with the stored colours
-// (PC character set, as a BBS sends it), a standalone HTML page and JSON (both UTF-8). Every
-// caller's text is escaped for the format, so that no post can add markup or script.
+// The wall (or its history) exported for a BBS bulletin or a web page: plain text, ANSI with the
+// stored colours (PC character set, as a BBS sends it), a standalone HTML page (or pages linked
+// to each other) and JSON (both UTF-8). Every caller's text is escaped for the format, so that
+// no post can add markup or script.
 #include <array>
 #include <cstdio>
+#include <ctime>
 
 #include "door/termcodes.h"
 #include "sysop/sysop.h"
@@ -13,46 +15,58 @@ namespace {
 
 constexpr int FRAME_ATTR = 0x07;  // grey on black, the door's own text
 
+std::string field(const char* text, std::size_t size) { return std::string(field_text(text, size)); }
+
 // The colour a message's first line starts in. The full-screen wall draws the sender in white
 // just before, so a message colour of -1 (which changes nothing) leaves its text white.
-int text_colour(const fileStruct& rec, int k) { return rec.mesgColor[k] == -1 ? 0x0F : rec.mesgColor[k]; }
+int text_colour(const Shown& m) { return m.colour == -1 ? 0x0F : m.colour; }
 
-template <typename Each>
-void each_message(const fileStruct& rec, bool newest_first, Each each) {
-    for (int i = 0; i < rec.numOfRecs; ++i) each(newest_first ? rec.numOfRecs - i : i + 1);
+// When a post of the history was made, in the BBS's local time; "" for one of the wall.
+std::string posted_at(const Shown& m) {
+    if (m.time < 0) return "";
+    const std::time_t t = static_cast<std::time_t>(m.time);
+    const std::tm* tm = std::localtime(&t);
+    std::array<char, 32> out{};
+    if (tm == nullptr || std::strftime(out.data(), out.size(), "%Y-%m-%d %H:%M", tm) == 0) return "";
+    return out.data();
+}
+// " 2026-12-25 14:03" after "posted" for a post of the history.
+std::string when_suffix(const Shown& m) {
+    const std::string at = posted_at(m);
+    return at.empty() ? "" : " " + at;
 }
 
-std::string as_text(const fileStruct& rec, bool newest_first) {
+std::string as_text(const std::vector<Shown>& messages) {
     std::string out;
-    each_message(rec, newest_first, [&](int k) {
-        out += utf8_of(field_text(rec.from[k], FROM_SIZE)) + " posted:\n";
-        out += "    " + utf8_of(without_codes(rec.line1[k])) + "\n";
-        out += "    " + utf8_of(without_codes(rec.line2[k])) + "\n\n";
-    });
+    for (const Shown& m : messages) {
+        out += utf8_of(m.from) + " posted" + when_suffix(m) + ":\n";
+        out += "    " + utf8_of(without_codes(m.line1.c_str())) + "\n";
+        out += "    " + utf8_of(without_codes(m.line2.c_str())) + "\n\n";
+    }
     return out;
 }
 
-std::string as_ansi(const fileStruct& rec, bool newest_first) {
+std::string as_ansi(const std::vector<Shown>& messages) {
     std::string out;
     int cur = -1;
     const auto colour = [&](int attr) {
         out += code_attrib(kit::Terminal::ansi, cur, attr, false).view();
         cur = attr;
     };
-    each_message(rec, newest_first, [&](int k) {
+    for (const Shown& m : messages) {
         colour(FRAME_ATTR);
-        out += std::string(ascii_separator()) + "\r\n   " + std::string(field_text(rec.from[k], FROM_SIZE)) + " POSTED:\r\n";
-        int attr = text_colour(rec, k);
-        for (const char* line : {rec.line1[k], rec.line2[k]}) {
+        out += std::string(ascii_separator()) + "\r\n   " + m.from + " POSTED" + when_suffix(m) + ":\r\n";
+        int attr = text_colour(m);
+        for (const std::string* line : {&m.line1, &m.line2}) {
             colour(FRAME_ATTR);
             out += "     ";
-            for (const Run& run : runs_of(line, attr)) {
+            for (const Run& run : runs_of(line->c_str(), attr)) {
                 colour(run.attr & 0xFF);
                 out += run.text;
             }
             out += "\r\n";
         }
-    });
+    }
     colour(FRAME_ATTR);
     out += std::string(ascii_separator()) + "\r\n";
     return out;
@@ -91,20 +105,35 @@ std::string html_style() {
     return css;
 }
 
-std::string as_html(const fileStruct& rec, bool newest_first) {
+// The pages' links: to the newer and the older page and to every page by its number.
+std::string html_links(const HtmlPages& pages) {
+    const auto link = [&](int n, const std::string& text) {
+        return "<a href=\"" + html_escaped(pages.name(n)) + "\">" + text + "</a>";
+    };
+    std::string out = "<nav class=\"pages\">";
+    if (pages.page > 1) out += link(pages.page - 1, "Newer") + " ";
+    for (int n = 1; n <= pages.count; ++n)
+        out += (n == pages.page ? "<span class=\"here\">" + std::to_string(n) + "</span>" : link(n, std::to_string(n))) + " ";
+    if (pages.page < pages.count) out += link(pages.page + 1, "Older");
+    return out + "</nav>\n";
+}
+
+std::string as_html(const std::vector<Shown>& messages, const HtmlPages* pages) {
     // No script may run on this page, whatever it holds.
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
-        "<title>QuipWall</title>\n<style>" + html_style() + "</style>\n</head>\n<body>\n<h1>QuipWall</h1>\n";
-    if (rec.numOfRecs == 0) out += "<p>The wall is empty.</p>\n";
-    each_message(rec, newest_first, [&](int k) {
-        out += "<div class=\"message\">\n<div class=\"from\">" + html_escaped(utf8_of(field_text(rec.from[k], FROM_SIZE))) +
-               " posted:</div>\n";
-        int attr = text_colour(rec, k);
-        for (const char* line : {rec.line1[k], rec.line2[k]}) {
+        "<title>QuipWall</title>\n<style>" + html_style() + (pages ? ".when{color:#55ffff}.pages{margin:1em 0}.here{color:#fff}" : "") +
+        "</style>\n</head>\n<body>\n<h1>QuipWall</h1>\n";
+    if (pages) out += html_links(*pages);
+    if (messages.empty()) out += pages ? "<p>The history is empty.</p>\n" : "<p>The wall is empty.</p>\n";
+    for (const Shown& m : messages) {
+        out += "<div class=\"message\">\n<div class=\"from\">" + html_escaped(utf8_of(m.from)) + " posted" +
+               (m.time >= 0 ? " <span class=\"when\">" + posted_at(m) + "</span>" : "") + ":</div>\n";
+        int attr = text_colour(m);
+        for (const std::string* line : {&m.line1, &m.line2}) {
             out += "<div class=\"line\">";
-            for (const Run& run : runs_of(line, attr)) {
+            for (const Run& run : runs_of(line->c_str(), attr)) {
                 const int a = run.attr & 0xFF;
                 out += "<span class=\"f" + std::to_string(a & 0x0F) + " b" + std::to_string((a >> 4) & 7) +
                        ((a & 0x80) ? " blink" : "") + "\">" + html_escaped(utf8_of(run.text)) + "</span>";
@@ -112,7 +141,8 @@ std::string as_html(const fileStruct& rec, bool newest_first) {
             out += "</div>\n";
         }
         out += "</div>\n";
-    });
+    }
+    if (pages) out += html_links(*pages);
     return out + "</body>\n</html>\n";
 }
 
@@ -135,11 +165,11 @@ std::string json_string(const std::string& utf8) {
     return out + "\"";
 }
 
-std::string json_line(const char* line, int& attr) {
-    std::string out = "{\"stored\":" + json_string(utf8_of(field_text(line, LINE_SIZE))) +
-                      ",\"text\":" + json_string(utf8_of(without_codes(line))) + ",\"runs\":[";
+std::string json_line(const std::string& line, int& attr) {
+    std::string out = "{\"stored\":" + json_string(utf8_of(line)) +
+                      ",\"text\":" + json_string(utf8_of(without_codes(line.c_str()))) + ",\"runs\":[";
     bool first = true;
-    for (const Run& run : runs_of(line, attr)) {
+    for (const Run& run : runs_of(line.c_str(), attr)) {
         out += std::string(first ? "" : ",") + "{\"text\":" + json_string(utf8_of(run.text)) +
                ",\"attr\":" + std::to_string(run.attr & 0xFF) + "}";
         first = false;
@@ -147,32 +177,48 @@ std::string json_line(const char* line, int& attr) {
     return out + "]}";
 }
 
-std::string as_json(const fileStruct& rec, bool newest_first) {
-    std::string out = "{\"count\":" + std::to_string(rec.numOfRecs) + ",\"order\":\"" +
+std::string as_json(const std::vector<Shown>& messages, bool newest_first) {
+    std::string out = "{\"count\":" + std::to_string(messages.size()) + ",\"order\":\"" +
                       (newest_first ? "newest first" : "oldest first") + "\",\"messages\":[";
     bool first = true;
-    each_message(rec, newest_first, [&](int k) {
-        int attr = text_colour(rec, k);
-        const std::string line1 = json_line(rec.line1[k], attr);
-        const std::string line2 = json_line(rec.line2[k], attr);
-        out += std::string(first ? "\n" : ",\n") + "{\"slot\":" + std::to_string(k) +
-               ",\"from\":" + json_string(utf8_of(field_text(rec.from[k], FROM_SIZE))) +
-               ",\"colour\":" + std::to_string(rec.mesgColor[k]) + ",\"lines\":[" + line1 + "," + line2 + "]}";
+    for (const Shown& m : messages) {
+        int attr = text_colour(m);
+        const std::string line1 = json_line(m.line1, attr);
+        const std::string line2 = json_line(m.line2, attr);
+        // A post of the wall has its slot; one of the history its number and time.
+        const std::string place = m.time < 0 ? "\"slot\":" + std::to_string(m.slot)
+                                             : "\"id\":" + std::to_string(m.id) + ",\"time\":" +
+                                                   std::to_string(m.time) + ",\"posted\":" +
+                                                   json_string(posted_at(m)) + ",\"node\":" +
+                                                   std::to_string(m.node);
+        out += std::string(first ? "\n" : ",\n") + "{" + place + ",\"from\":" + json_string(utf8_of(m.from)) +
+               ",\"colour\":" + std::to_string(m.colour) + ",\"lines\":[" + line1 + "," + line2 + "]}";
         first = false;
-    });
+    }
     return out + "\n]}\n";
 }
 
 }  // namespace
 
-std::string export_wall(const fileStruct& rec, Format format, bool newest_first) {
+std::string export_messages(const std::vector<Shown>& messages, Format format, bool newest_first,
+                            const HtmlPages* pages) {
     switch (format) {
-    case Format::text: return as_text(rec, newest_first);
-    case Format::ansi: return as_ansi(rec, newest_first);
-    case Format::html: return as_html(rec, newest_first);
-    case Format::json: return as_json(rec, newest_first);
+    case Format::text: return as_text(messages);
+    case Format::ansi: return as_ansi(messages);
+    case Format::html: return as_html(messages, pages);
+    case Format::json: return as_json(messages, newest_first);
     }
     return {};
+}
+
+std::string export_wall(const fileStruct& rec, Format format, bool newest_first) {
+    std::vector<Shown> messages;
+    for (int i = 0; i < rec.numOfRecs; ++i) {
+        const int k = newest_first ? rec.numOfRecs - i : i + 1;
+        messages.push_back({field(rec.from[k], FROM_SIZE), field(rec.line1[k], LINE_SIZE),
+                            field(rec.line2[k], LINE_SIZE), rec.mesgColor[k], k});
+    }
+    return export_messages(messages, format, newest_first, nullptr);
 }
 
 }  // namespace sysop

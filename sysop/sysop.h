@@ -2,6 +2,8 @@
 // the exports. The tool reads and saves the wall through the door's own store functions.
 #pragma once
 
+#include <cstdint>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +58,55 @@ CheckReport check_wall(std::string_view bytes, bool journal_left);
 
 enum class Format { text, ansi, html, json };
 std::string export_wall(const fileStruct& rec, Format format, bool newest_first);
+
+// A message as an export shows it: one of the wall (its slot) or of the history (its number,
+// time and node). Never the caller's name: exports are for callers to read.
+struct Shown {
+    std::string from;             // PC character set, as stored
+    std::string line1, line2;     // the stored lines, colour codes in them
+    int colour = 7;
+    int slot = 0;                 // its slot on the wall
+    std::uint32_t id = 0;         // its number in the history
+    std::int64_t time = -1;       // when it was posted, for a post of the history
+    int node = 0;
+};
+// Pages of the history for a web site: this page's number among count, each named by name.
+struct HtmlPages {
+    int page = 1, count = 1;
+    std::string name(int n) const { return n == 1 ? "index.html" : "page" + std::to_string(n) + ".html"; }
+};
+// The messages in the order given; an HTML page with pages gets links to the others.
+std::string export_messages(const std::vector<Shown>& messages, Format format, bool newest_first,
+                            const HtmlPages* pages);
+
+// --- the history beside the wall ---
+// A post of the history as the tool reads it.
+struct HistoryPost {
+    std::uint32_t id = 0;
+    std::int64_t time = 0;
+    int node = 0, user_num = 0;
+    int how = 0;  // history::Signed
+    int colour = 7;
+    std::string caller, from, line1, line2, origin;  // PC character set
+};
+// Posts made from since up to (not including) until, in seconds.
+struct Range {
+    std::int64_t since = INT64_MIN, until = INT64_MAX;
+    bool holds(std::int64_t t) const { return t >= since && t < until; }
+};
+// A day given as YYYY-MM-DD, in local time: the second it begins, or (next) the one the next
+// day begins; false for anything else.
+bool day_start(const std::string& text, bool next, std::int64_t& out);
+// The posts of the history's bytes within the range, oldest first.
+std::vector<HistoryPost> history_posts(const std::vector<unsigned char>& bytes, const Range& range);
+// For the sysop: each post with its number, time, node, the caller's number and name, how it
+// was signed, where it came from, and its lines.
+std::string list_history(const std::vector<HistoryPost>& posts, bool plain);
+// The posts as the exports show them (never the caller's name), newest first if asked.
+std::vector<Shown> shown_of(const std::vector<HistoryPost>& posts, bool newest_first);
+// The history as pages for a web site, newest first, per_page posts a page: each page's file
+// name (index.html, page2.html, ...) and its HTML, every page linked to the others.
+std::vector<std::pair<std::string, std::string>> history_pages(const std::vector<HistoryPost>& posts, int per_page);
 
 // The whole tool: the command line in, the exit status out.
 int run(int argc, char** argv);

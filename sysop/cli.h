@@ -1,0 +1,44 @@
+// The sysop tool's command line shared by its parts: a failure with its exit status, the words
+// and options after a command, and the output and the change of the wall every command uses.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sysop/sysop.h"
+
+namespace sysop {
+
+struct Failure {
+    Status status;
+    std::string message;
+};
+
+// The arguments after the command, with the options each command takes.
+struct Args {
+    std::vector<std::string> words;
+    std::vector<std::pair<std::string, std::string>> options;  // --name, value ("" for flags)
+    std::optional<std::string> get(const std::string& name) const {
+        std::optional<std::string> v;
+        for (const auto& [n, value] : options)
+            if (n == name) v = value;
+        return v;
+    }
+};
+
+// Splits argv from i on into words and the options: flags alone, valued with the next word.
+std::optional<Failure> parse_args(int argc, char** argv, int i, const std::vector<std::string>& flags,
+                                  const std::vector<std::string>& valued, Args& args);
+std::string system_text(int err);
+// Standard output, or a file replaced whole.
+std::optional<Failure> write_output(const std::optional<std::string>& file, const std::string& text);
+// A change under the wall's lock; edit says why it refused (and then nothing is written).
+std::optional<Failure> change_wall(const std::string& path, const std::function<bool(fileStruct&, std::string&)>& edit);
+
+// The commands on the history (list, export, delete with --history) on the wall at path.
+std::optional<Failure> history_command(const std::string& path, const std::string& command, const Args& args);
+
+}  // namespace sysop
