@@ -13,6 +13,7 @@
 #include "kit/keybuf.h"
 #include "kit/line.h"
 #include "kit/stdio_file.h"
+#include "wall/history_settings.h"
 #include "wall/quipwall.h"
 
 namespace fuzz {
@@ -33,6 +34,9 @@ void enter_scratch_dir() {
     require(dir != nullptr && chdir(dir) == 0, "a scratch directory to run in");
     maxMsgNum = 0;
     no_post = 0;
+    // And the history: each input's posts make a history of their own.
+    history_settings = HistorySettings{};
+    unlink("QUIPWALL.DAT.history");
 }
 
 void write_file(const char* name, std::string_view data) {

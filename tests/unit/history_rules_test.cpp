@@ -10,7 +10,9 @@
 
 #include "wall/history_keep.h"
 #include "wall/post_check.h"
+#include "wall/history_settings.h"
 #include "wall/postlimit.h"
+#include "wall/quipwall.h"
 
 namespace {
 
@@ -189,4 +191,49 @@ TEST(PostLimit, TheDayAndTheTimeGivenAreLocal) {
     else
         ::unsetenv("TZ");
     ::tzset();
+}
+
+// The keywords as the configuration reader hands them over (upper case, the value trimmed),
+// through the wall's keyword hook: a value out of range or not a number keeps the one in force.
+TEST(HistoryKeywords, EachKeywordTakesItsRangeAndKeepsTheValueOtherwise) {
+    const HistorySettings saved = history_settings;
+    struct Case {
+        const char* keyword;
+        const char* value;
+        std::uint32_t keep, days;
+        bool names;
+        int interval, per_day;
+        std::uint16_t sysop;
+    };
+    const Case cases[] = {
+        {"HISTORYKEEP", "500", 500, 365, true, 0, 0, 255},
+        {"HISTORYKEEP", "0", 0, 365, true, 0, 0, 255},
+        {"HISTORYKEEP", "2000000", 10000, 365, true, 0, 0, 255},  // past 1,000,000
+        {"HISTORYKEEP", "12abc", 10000, 365, true, 0, 0, 255},
+        {"HISTORYDAYS", "0", 10000, 0, true, 0, 0, 255},
+        {"HISTORYDAYS", "-5", 10000, 365, true, 0, 0, 255},
+        {"HISTORYNAMES", "no", 10000, 365, false, 0, 0, 255},
+        {"HISTORYNAMES", "maybe", 10000, 365, true, 0, 0, 255},
+        {"POSTINTERVAL", "10", 10000, 365, true, 10, 0, 255},
+        {"POSTINTERVAL", "10081", 10000, 365, true, 0, 0, 255},
+        {"POSTSPERDAY", "3", 10000, 365, true, 0, 3, 255},
+        {"SYSOPLEVEL", "100", 10000, 365, true, 0, 0, 100},
+        {"SYSOPLEVEL", "65536", 10000, 365, true, 0, 0, 255},
+    };
+    for (const Case& c : cases) {
+        history_settings = HistorySettings{};
+        std::string keyword = c.keyword, value = c.value;
+        progReg(keyword.data(), value.data());
+        const HistorySettings& s = history_settings;
+        EXPECT_EQ(std::vector<long>({s.keep.posts, s.keep.days, s.names, s.limits.interval_minutes, s.limits.per_day,
+                                     s.limits.sysop_level}),
+                  std::vector<long>({c.keep, c.days, c.names, c.interval, c.per_day, c.sysop}))
+            << c.keyword << " " << c.value;
+    }
+    history_settings = HistorySettings{};
+    std::string yes = "HISTORYNAMES", nothing = "";
+    history_settings.names = false;
+    progReg(yes.data(), nothing.data());
+    EXPECT_TRUE(history_settings.names) << "the keyword alone turns it on";
+    history_settings = saved;
 }
