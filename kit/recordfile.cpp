@@ -183,8 +183,11 @@ bool RecordFile::write_record(const void* before, std::size_t before_len, const 
         error_ = errno;
         return false;  // the file was not touched
     }
-    // The companion first: a save that cannot append stores nothing. Cut back to its end
-    // before the save on failure, so that it holds what it held.
+    // The journal now holds the whole save, the companion's append included: from here a cut
+    // is finished in both files by the next lock (recover writes the record and the append
+    // again, each in its place), so the two never disagree. The companion goes first: a save
+    // that cannot append stores nothing, and undoing it is cutting the log back to where it
+    // ended before the save.
     const auto undo = [&] {
         int ignored = 0;
         if (appends) write_append(companion_, path_, append->at, nullptr, 0, ignored);

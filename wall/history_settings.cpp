@@ -23,18 +23,24 @@ bool read_number(const char* text, unsigned max, unsigned& out) {
     return true;
 }
 
-// Yes (or nothing) and No, in any case; also On/Off, 1/0.
+// Yes (or nothing) and No, in any case; also On/Off, 1/0. Blanks around it are allowed.
 bool read_yes_no(const char* text, bool& out) {
     while (*text == ' ' || *text == '\t') ++text;
     char word[4] = {};
-    for (std::size_t n = 0; n < 3 && text[n] != '\0' && text[n] != ' ' && text[n] != '\t'; ++n)
+    std::size_t n = 0;
+    for (; text[n] != '\0' && text[n] != ' ' && text[n] != '\t'; ++n) {
+        if (n == 3) return false;  // longer than any of the words
         word[n] = static_cast<char>(text[n] >= 'a' && text[n] <= 'z' ? text[n] - 'a' + 'A' : text[n]);
-    if (word[0] == '\0' || std::strcmp(word, "YES") == 0 || std::strcmp(word, "ON") == 0 ||
-        std::strcmp(word, "1") == 0) {
+    }
+    for (const char* rest = text + n; *rest != '\0'; ++rest)
+        if (*rest != ' ' && *rest != '\t') return false;
+    for (const char* yes : {"", "YES", "ON", "1"}) {
+        if (std::strcmp(word, yes) != 0) continue;
         out = true;
         return true;
     }
-    if (std::strcmp(word, "NO") == 0 || std::strcmp(word, "OFF") == 0 || std::strcmp(word, "0") == 0) {
+    for (const char* no : {"NO", "OFF", "0"}) {
+        if (std::strcmp(word, no) != 0) continue;
         out = false;
         return true;
     }

@@ -12,7 +12,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,12 +56,15 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The message blocks of an HTML page, each from its opening div to the one that closes it.
+// The message lines of an HTML page, each from its opening div to the one that closes it.
 std::vector<std::string> line_divs(const std::string& html) {
     std::vector<std::string> out;
-    const std::regex line("<div class=\"line\">.*?</div>\n");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), line); it != std::sregex_iterator(); ++it)
-        out.push_back(it->str());
+    const std::string open = "<div class=\"line\">", close = "</div>\n";
+    for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+        const std::size_t end = html.find(close, at);
+        if (end == std::string::npos) break;
+        out.push_back(html.substr(at, end + close.size() - at));
+    }
     return out;
 }
 

@@ -214,6 +214,8 @@ TEST(HistoryKeywords, EachKeywordTakesItsRangeAndKeepsTheValueOtherwise) {
         {"HISTORYDAYS", "-5", 10000, 365, true, 0, 0, 255},
         {"HISTORYNAMES", "no", 10000, 365, false, 0, 0, 255},
         {"HISTORYNAMES", "maybe", 10000, 365, true, 0, 0, 255},
+        {"HISTORYNAMES", "nope", 10000, 365, true, 0, 0, 255},
+        {"HISTORYNAMES", "Off", 10000, 365, false, 0, 0, 255},
         {"POSTINTERVAL", "10", 10000, 365, true, 10, 0, 255},
         {"POSTINTERVAL", "10081", 10000, 365, true, 0, 0, 255},
         {"POSTSPERDAY", "3", 10000, 365, true, 0, 3, 255},
