@@ -1,6 +1,7 @@
 // A caller turned away by the posting limits: told why and when they may post again, in a
 // window where the full-screen posting shows its refusal, as lines for an ASCII caller.
 #include "door/doorkit.h"
+#include "kit/terminal.h"
 #include "wall/post_check.h"
 #include "wall/post_refusal.h"
 #include "wall/quipwall.h"
@@ -9,12 +10,10 @@ namespace {
 
 constexpr unsigned char WINDOW_COLOUR = 31;  // bright white on blue, as the posting's windows
 
-bool full_screen() { return od_control.user_ansi || od_control.user_avatar || od_control.user_rip; }
-
 }  // namespace
 
 void show_posting_refusal(const Refusal& refusal) {
-    if (!full_screen()) {
+    if (!kit::caller_full_screen()) {
         od_printf("%s\n\r%s\n\r\n\r", refusal.why, refusal.again);
         any_key();
         return;

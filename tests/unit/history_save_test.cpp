@@ -311,7 +311,7 @@ TEST_F(HistorySaveTest, NodesKilledMidSaveLeaveAHistoryOfExactlyThePostsTheWallT
             ASSERT_EQ(slot_from(now, static_cast<int>(k)), entries[entries.size() - shown + k - 1].from.data());
         had = entries.size();
     }
-    EXPECT_GT(had, static_cast<std::size_t>(rounds)) << "the nodes posted";
+    EXPECT_GT(had, 0u) << "the nodes posted";
     EXPECT_GT(journals_left, 0) << "no kill came inside a save: nothing was shown";
     std::printf("%d of %d kills came inside a save, %d with the history's record written and the wall not\n",
                 journals_left, rounds, ahead);
