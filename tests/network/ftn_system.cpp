@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
-#include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -130,23 +130,16 @@ Run run(const std::string& dir, const std::vector<std::string>& args, int second
 }
 
 FtnSystem::FtnSystem(std::string name, std::string address, std::string area)
-    : name_(std::move(name)), address_(std::move(address)), area_(std::move(area)) {
+    : name_(std::move(name)), address_(std::move(address)), area_(std::move(area)), temp_("quipwall-ftn"),
+      dir_(temp_.path()) {
     for (const char c : area_) area_lower_.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    char tmpl[] = "/tmp/qw-ftn.XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) return;
-    dir_ = tmpl;
+    if (!temp_.ok()) return;
     for (const char* sub : {"in", "insecure", "tmp-in", "out", "tmp", "packets", "msg", "local"})
         fs::create_directories(dir_ + "/" + sub);
     port_ = free_port();
 }
 
-FtnSystem::~FtnSystem() {
-    stop_mailer();
-    if (!dir_.empty() && std::getenv("QW_KEEP_FTN") == nullptr) {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-}
+FtnSystem::~FtnSystem() { stop_mailer(); }
 
 void FtnSystem::add_peer(const FtnSystem& peer) { peers_.push_back({peer.address_, peer.port_}); }
 

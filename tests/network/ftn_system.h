@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/harness/temp_dir.h"
+
 namespace network {
 
 // Where Debian puts the two programs, or empty when one is missing.
@@ -37,7 +39,7 @@ public:
     FtnSystem(const FtnSystem&) = delete;
     FtnSystem& operator=(const FtnSystem&) = delete;
 
-    bool ok() const { return !dir_.empty(); }
+    bool ok() const { return temp_.ok(); }
     void add_peer(const FtnSystem& peer);
     // Writes binkd.cfg and crashmail.prefs for the peers added.
     void configure();
@@ -74,6 +76,7 @@ private:
     std::string address_;
     std::string area_;
     std::string area_lower_;
+    harness::TempDir temp_;
     std::string dir_;
     int port_ = 0;
     pid_t binkd_pid_ = -1;

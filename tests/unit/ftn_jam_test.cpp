@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ftn/jam.h"
 #include "ftn/wall_echo.h"
+#include "tests/harness/temp_dir.h"
 #include "tests/support/jam_memory.h"
 #include "wall/jam_base.h"
 
@@ -284,9 +284,9 @@ TEST(FtnJam, LastreadRecordsByTheReadersCrc) {
 }
 
 TEST(FtnJam, TheDoorsLastreadRecordIsKeptInTheBasesLastreadFile) {
-    char dir[] = "/tmp/qw-jam.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string base_path = std::string(dir) + "/tossed";
+    const harness::TempDir dir("qw-jam");
+    ASSERT_TRUE(dir.ok());
+    const std::string base_path = dir.file("tossed");
     for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
         std::filesystem::copy_file(std::string(TEST_DATA_DIR "/ftn/tossed") + ext, base_path + ext);
     const std::uint32_t door = ftn::jam::crc32_lower("QuipWall /bbs/doors/quipwall");
@@ -313,5 +313,4 @@ TEST(FtnJam, TheDoorsLastreadRecordIsKeptInTheBasesLastreadFile) {
     EXPECT_EQ(read(without, 0).messages.size(), 2u);
     EXPECT_FALSE(without.save_last_read(door, 1));
     EXPECT_EQ(without.error(), ENOENT);
-    std::filesystem::remove_all(dir);
 }

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,19 +13,11 @@
 #include <string>
 
 #include "kit/datafile.h"
+#include "tests/harness/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char name[] = "/tmp/qw-datafile.XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 std::string contents(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -42,32 +33,36 @@ std::set<std::string> names(const fs::path& dir) {
 }  // namespace
 
 TEST(KitDataFile, NewFilesTakeAFreeNameAndReplaceNothing) {
-    TempDir dir;
-    std::ofstream(dir.path / "0000002a.pkt") << "someone else's";
+    const harness::TempDir scratch("qw-datafile");
+    ASSERT_TRUE(scratch.ok());
+    const fs::path dir = scratch.path();
+    std::ofstream(dir / "0000002a.pkt") << "someone else's";
     char name[16];
     int err = 0;
-    ASSERT_TRUE(kit::place_new_file(dir.path.c_str(), 0x2a, "pkt", "first", 5, name, sizeof name, err));
+    ASSERT_TRUE(kit::place_new_file(dir.c_str(), 0x2a, "pkt", "first", 5, name, sizeof name, err));
     EXPECT_STREQ(name, "0000002b.pkt");
-    ASSERT_TRUE(kit::place_new_file(dir.path.c_str(), 0x2a, "pkt", "second", 6, name, sizeof name, err));
+    ASSERT_TRUE(kit::place_new_file(dir.c_str(), 0x2a, "pkt", "second", 6, name, sizeof name, err));
     EXPECT_STREQ(name, "0000002c.pkt");
-    ASSERT_TRUE(kit::place_new_file(dir.path.c_str(), 0xffffffff, "pkt", "wraps", 5, name, sizeof name, err));
+    ASSERT_TRUE(kit::place_new_file(dir.c_str(), 0xffffffff, "pkt", "wraps", 5, name, sizeof name, err));
     EXPECT_STREQ(name, "ffffffff.pkt");
-    EXPECT_EQ(contents(dir.path / "0000002a.pkt"), "someone else's");
-    EXPECT_EQ(contents(dir.path / "0000002b.pkt"), "first");
-    EXPECT_EQ(contents(dir.path / "0000002c.pkt"), "second");
-    EXPECT_EQ(names(dir.path), (std::set<std::string>{"0000002a.pkt", "0000002b.pkt", "0000002c.pkt",
+    EXPECT_EQ(contents(dir / "0000002a.pkt"), "someone else's");
+    EXPECT_EQ(contents(dir / "0000002b.pkt"), "first");
+    EXPECT_EQ(contents(dir / "0000002c.pkt"), "second");
+    EXPECT_EQ(names(dir), (std::set<std::string>{"0000002a.pkt", "0000002b.pkt", "0000002c.pkt",
                                                       "ffffffff.pkt"}))
         << "no temporary file is left";
 
-    EXPECT_FALSE(kit::place_new_file((dir.path / "missing").c_str(), 1, "pkt", "x", 1, name, sizeof name, err));
+    EXPECT_FALSE(kit::place_new_file((dir / "missing").c_str(), 1, "pkt", "x", 1, name, sizeof name, err));
     EXPECT_EQ(err, ENOENT);
 }
 
 TEST(KitDataFile, ReadsAtOffsetsAndRefusesPastTheEnd) {
-    TempDir dir;
-    std::ofstream(dir.path / "f") << "0123456789";
+    const harness::TempDir scratch("qw-datafile");
+    ASSERT_TRUE(scratch.ok());
+    const fs::path dir = scratch.path();
+    std::ofstream(dir / "f") << "0123456789";
     kit::DataFile f;
-    ASSERT_TRUE(f.open((dir.path / "f").c_str(), kit::OpenFor::read));
+    ASSERT_TRUE(f.open((dir / "f").c_str(), kit::OpenFor::read));
     EXPECT_EQ(f.size(), 10u);
     char buf[4] = {};
     ASSERT_TRUE(f.read_at(6, buf, 4));
@@ -75,14 +70,16 @@ TEST(KitDataFile, ReadsAtOffsetsAndRefusesPastTheEnd) {
     EXPECT_FALSE(f.read_at(8, buf, 4));
     EXPECT_FALSE(f.write_at(0, "x", 1)) << "opened for reading";
     kit::DataFile missing;
-    EXPECT_FALSE(missing.open((dir.path / "none").c_str(), kit::OpenFor::update));
+    EXPECT_FALSE(missing.open((dir / "none").c_str(), kit::OpenFor::update));
     EXPECT_EQ(missing.error(), ENOENT);
-    EXPECT_FALSE(fs::exists(dir.path / "none")) << "nothing is created";
+    EXPECT_FALSE(fs::exists(dir / "none")) << "nothing is created";
 }
 
 TEST(KitDataFile, ALockOnTheFirstByteKeepsOutAnotherProcessAsATossersDoes) {
-    TempDir dir;
-    const fs::path jhr = dir.path / "base.jhr";
+    const harness::TempDir scratch("qw-datafile");
+    ASSERT_TRUE(scratch.ok());
+    const fs::path dir = scratch.path();
+    const fs::path jhr = dir / "base.jhr";
     std::ofstream(jhr) << std::string(1024, 'J');
 
     // Another process (a tosser) holds the classic fcntl write lock on byte 0.
