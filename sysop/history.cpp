@@ -15,7 +15,6 @@ const char* signed_as(int how) {
     case history::Signed::anonymous: return "anonymous";
     case history::Signed::real_name: return "real name";
     case history::Signed::handle: return "handle";
-    case history::Signed::network: return "another board";
     case history::Signed::unknown: break;
     }
     return "not known";

@@ -101,7 +101,7 @@ bool decode(const unsigned char* at, std::size_t avail, Entry& e, std::size_t& l
     const Texts t{at[30], at[31], get16(at + 32), get16(at + 34), at[36]};
     if (t.caller >= NAME_SIZE || t.from >= FROM_SIZE || t.line1 >= LINE_SIZE ||
         t.line2 >= LINE_SIZE || t.origin >= ORIGIN_SIZE || HEAD_SIZE + t.total() + TAIL_SIZE != len ||
-        at[7] > static_cast<unsigned char>(Signed::network) || get16(at + len - 2) != len ||
+        at[7] > static_cast<unsigned char>(Signed::handle) || get16(at + len - 2) != len ||
         get32(at + len - TAIL_SIZE) != kit::journal::crc32(at, len - TAIL_SIZE))
         return false;
     Entry d;

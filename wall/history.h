@@ -18,14 +18,14 @@ namespace history {
 constexpr int NAME_SIZE = 36;    // the caller's name as the drop file gave it
 constexpr int ORIGIN_SIZE = 80;  // the board a post taken from another board came from
 
-// How the post was signed: the caller's answer to the identification question, or where it
-// came from when no caller here typed it.
+// How the post was signed: the caller's answer to the identification question. For a post
+// taken from another board, the answer its caller gave there as that board tells it (unknown
+// when it does not); the record's origin names the board.
 enum class Signed : std::uint8_t {
-    unknown = 0,    // not known (a post stored by other means)
+    unknown = 0,    // not known (a post stored by other means, another package's post)
     anonymous = 1,  // answer 1: ANONYMOUS
     real_name = 2,  // answer 2: the caller's name
     handle = 3,     // answer 3: the caller's handle
-    network = 4,    // taken from another board: origin names it
 };
 
 // One post. Texts are the PC character set, ended inside their fields; caller is empty when

@@ -20,7 +20,7 @@ history::Entry entry(std::uint32_t id, const std::string& caller, const std::str
     e.node = static_cast<std::uint16_t>(id % 7 + 1);
     e.user_num = static_cast<std::uint16_t>(100 + id);
     e.caller_key = history::name_key(caller.c_str(), caller.size());
-    e.how = static_cast<history::Signed>(id % 5);
+    e.how = static_cast<history::Signed>(id % 4);
     e.colour = static_cast<std::int16_t>(id % 16);
     history::put_text(e.caller, caller.c_str());
     history::put_text(e.from, from.c_str());
@@ -146,7 +146,7 @@ TEST(HistoryRecord, ChecksummedBytesThatMakeNoRecordAreNotTaken) {
         {"a caller's name of 36 bytes", 30, 36},
         {"a sender of 36 bytes", 31, 36},
         {"a version not known", 6, 2},
-        {"a signature not known", 7, 5},
+        {"a signature not known", 7, 4},
         {"a NUL in the sender", history::HEAD_SIZE + 3, 0},
     };
     const history::Entry e = entry(4, "Jo Caller", "Jo", "first line", "second");

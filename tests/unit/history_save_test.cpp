@@ -14,10 +14,12 @@
 
 #include "door/doorkit.h"
 #include "kit/journal.h"
+#include "kit/recordfile.h"
 #include "tests/unit/store_fixture.h"
 #include "wall/history_file.h"
 #include "wall/history_save.h"
 #include "wall/history_settings.h"
+#include "wall/wallfile.h"
 
 using store_test::put_message;
 using store_test::seeded_wall;
@@ -209,6 +211,42 @@ TEST_F(HistorySaveTest, APostTheLimitsTurnAwayUnderTheLockTouchesNeitherFile) {
     od_control.user_security = 100;
     EXPECT_TRUE(saveFile("Jo", "one", "two", 7));
     EXPECT_EQ(entries_of(history_bytes()).size(), 2u);
+}
+
+// A post taken from another board goes through the same save: into the wall and the history
+// together, its record naming the board it came from and the answer its caller gave there,
+// numbered on from the history's last record, with no caller of this board.
+TEST_F(HistorySaveTest, APostFromAnotherBoardIsRecordedWithItsOrigin) {
+    write_wall(seeded_wall(2));
+    put_file(history_path(), record_of(post_entry(1, "here")));
+    int err = 0;
+    const wallfile::Outcome outcome = wallfile::change_with_history(
+        "QUIPWALL.DAT", record, wallfile::Hooks{kit::pause_ms, [] {}},
+        [](fileStruct& rec, std::vector<history::Entry>& added) {
+            put_message(rec, ++rec.numOfRecs, "Far Caller", 7);
+            history::Entry e;
+            e.time = 1800000000;
+            e.how = history::Signed::handle;
+            e.colour = 7;
+            history::put_text(e.from, rec.from[rec.numOfRecs], FROM_SIZE);
+            history::put_text(e.line1, rec.line1[rec.numOfRecs], LINE_SIZE);
+            history::put_text(e.line2, rec.line2[rec.numOfRecs], LINE_SIZE);
+            history::put_text(e.origin, "Far Board (99:1/200)");
+            added.push_back(e);
+            return true;
+        },
+        err);
+    ASSERT_EQ(outcome, wallfile::Outcome::stored) << std::strerror(err);
+    fileStruct file{};
+    ASSERT_TRUE(wall_record(file));
+    EXPECT_EQ(slot_from(file, 3), "Far Caller");
+    const auto entries = entries_of(history_bytes());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].id, 2u);
+    EXPECT_EQ(std::string(entries[1].origin.data()), "Far Board (99:1/200)");
+    EXPECT_EQ(entries[1].how, history::Signed::handle);
+    EXPECT_EQ(std::string(entries[1].caller.data()), "");
+    EXPECT_EQ(std::string(entries[1].line1.data()), "first Far Caller");
 }
 
 namespace {
