@@ -31,6 +31,7 @@ struct Console {
     std::uint64_t generation = 0;
     std::array<char, 8192> out{};
     std::size_t used = 0;
+    bool lost = false;                          // bytes were dropped: what it shows is unknown
 };
 
 Console con;
@@ -49,6 +50,14 @@ void flush() {
         } else {
             break;  // the terminal is gone: what was not written is lost, the door goes on
         }
+    }
+    // Dropped bytes leave the terminal showing something other than `shown` (a cell cut in
+    // half shifts the rest of its row) in a colour and at a place not known, so the next
+    // refresh draws the whole screen again from a known state.
+    if (done < con.used) {
+        con.lost = true;
+        con.shown_attr = -1;
+        con.term_col = con.term_row = 0;
     }
     con.used = 0;
 }
@@ -151,6 +160,8 @@ void console_refresh() {
     const std::uint64_t gen = screen_generation();
     if (!con.full && gen == con.generation) {
         flush();
+        con.full = con.lost;
+        con.lost = false;
         return;
     }
     const screen_cell* cells = screen_cells();
@@ -172,10 +183,11 @@ void console_refresh() {
         }
     }
     move(col, row);
-    con.full = false;
     show_cursor(visible);
     con.generation = gen;
     flush();
+    con.full = con.lost;
+    con.lost = false;
 }
 
 }  // namespace kit

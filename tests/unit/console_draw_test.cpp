@@ -166,6 +166,31 @@ TEST_F(ConsoleDraw, AfterTheFirstDrawOnlyChangesAreSent) {
     }
 }
 
+// A terminal that stops reading for longer than the drawer waits loses bytes; the next
+// refresh must draw the whole screen again, since a cell cut in half shifts the rest of its row.
+TEST_F(ConsoleDraw, BytesLostToAStuckTerminalAreDrawnAgainAtTheNextRefresh) {
+    screen_probe::emu("\x1b[1;33;44m\xc9\xcd\xbb\r\n\xba \xba");
+    attach();
+    drain();
+    fcntl(fds_[1], F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, 'f');
+    while (write(fds_[1], filler.data(), filler.size()) > 0) {
+    }
+    phys_gotoxy(1, 10);
+    for (int c = 0; c < 20; ++c) phys_putch(0xB3);  // multi-byte glyphs, written into a full pipe
+    kit::console_refresh();                           // gives up after its wait: bytes dropped
+    drain();
+    MiniTerm term;
+    term.feed(refresh());
+    for (int r = 1; r < SCREEN_ROWS; ++r)
+        for (int c = 1; c <= SCREEN_COLS; ++c) {
+            const auto k = static_cast<std::size_t>((r - 1) * SCREEN_COLS + (c - 1));
+            ASSERT_EQ(term.glyph[k], kit::cp437_utf8(cell(c, r).ch)) << c << "," << r;
+            ASSERT_EQ(term.attr[k], cell(c, r).attr) << c << "," << r;
+        }
+    EXPECT_EQ(refresh(), "");  // once drawn whole, only changes again
+}
+
 TEST_F(ConsoleDraw, DetachLeavesTheTerminalSaneBelowTheScreen) {
     phys_setattrib(0x1E);
     phys_setcursor_visible(false);
