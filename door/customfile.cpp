@@ -21,15 +21,6 @@ kit::File custom_file;
 constexpr std::size_t CUSTOM_LINE_MAX = 254;  // characters of a line that are used
 char custom_line[256];
 
-// Positions in od_cfg_lines.
-enum CustomWord {
-    CL_IGNORE, CL_COMPORT, CL_FOSSILPORT, CL_MODEMBPS, CL_LOCALMODE, CL_USERNAME,
-    CL_USERFIRSTNAME, CL_USERLASTNAME, CL_ALIAS, CL_HOURSLEFT, CL_MINUTESLEFT, CL_SECONDSLEFT,
-    CL_ANSI, CL_AVATAR, CL_PAGEPAUSING, CL_SCREENLENGTH, CL_SCREENCLEARING, CL_SECURITY,
-    CL_CITY, CL_NODE, CL_SYSOPNAME, CL_SYSOPFIRSTNAME, CL_SYSOPLASTNAME, CL_SYSTEMNAME, CL_RIP,
-};
-static_assert(CL_RIP + 1 == OD_CFG_LINES_COUNT);
-
 // Name lengths of the fields, as far as the custom lines fill them.
 constexpr std::size_t USER_NAME_FIRST = 34, USER_NAME_ALL = 35, HANDLE_MAX = 35, CITY_MAX = 25;
 constexpr std::size_t SYSOP_NAME_FIRST = 38, SYSOP_NAME_ALL = 39, SYSTEM_NAME_MAX = 39;

@@ -1,86 +1,16 @@
 // The kit's default tables: the configuration keywords, the words of a custom drop-file line
 // and the colour words. od_init fills every empty entry of od_control's tables from these.
+#include "kit/cfg_words.h"
 #include "kit/session.h"
 
-// Order matters: the configuration reader acts on a keyword by its position here.
-const char* const _config_text[OD_CFG_TEXT_COUNT] = {
-    "Node",
-    "BBSDir",
-    "DoorDir",
-    "LogFileName",
-    "DisableLogging",
-    "SundayPagingHours",
-    "MondayPagingHours",
-    "TuesdayPagingHours",
-    "WednesdayPagingHours",
-    "ThursdayPagingHours",
-    "FridayPagingHours",
-    "SaturdayPagingHours",
-    "MaximumDoorTime",
-    "SysopName",
-    "SystemName",
-    "SwappingDisable",
-    "SwappingDir",
-    "SwappingNoEMS",
-    "LockedBPS",
-    "SerialPort",
-    "CustomFileName",
-    "CustomFileLine",
-    "InactivityTimeout",
-    "PageDuration",
-    "ChatUserColour",
-    "ChatSysopColour",
-    "FileListTitleColour",
-    "FileListNameColour",
-    "FileListSizeColour",
-    "FileListDescriptionColour",
-    "FileListOfflineColour",
-    "Personality",
-    "NoFossil",
-    "PortAddress",
-    "PortIRQ",
-    "ReceiveBuffer",
-    "TransmitBuffer",
-    "PagePromptColour",
-    "LocalMode",
-    "PopupMenuTitleColour",
-    "PopupMenuBorderColour",
-    "PopupMenuTextColour",
-    "PopupMenuKeyColour",
-    "PopupMenuHighlightColour",
-    "PopupMenuHighKeyColour",
-    "NoFIFO",
-    "FIFOTriggerSize",
-};
+#define OD_CFG_WORD_TEXT(position, text) text,
 
-// Order matters: a custom drop-file line is read by the position of its word here.
-const char* const _config_lines[OD_CFG_LINES_COUNT] = {
-    "Ignore",
-    "ComPort",
-    "FossilPort",
-    "ModemBPS",
-    "LocalMode",
-    "UserName",
-    "UserFirstName",
-    "UserLastName",
-    "Alias",
-    "HoursLeft",
-    "MinutesLeft",
-    "SecondsLeft",
-    "ANSI",
-    "AVATAR",
-    "PagePausing",
-    "ScreenLength",
-    "ScreenClearing",
-    "Security",
-    "City",
-    "Node",
-    "SysopName",
-    "SysopFirstName",
-    "SysopLastName",
-    "SystemName",
-    "RIP",
-};
+// The keywords and the custom-line words, in the order of their positions.
+const char* const _config_text[OD_CFG_TEXT_COUNT] = {OD_CFG_KEYWORDS(OD_CFG_WORD_TEXT)};
+
+const char* const _config_lines[OD_CFG_LINES_COUNT] = {OD_CFG_LINE_WORDS(OD_CFG_WORD_TEXT)};
+
+#undef OD_CFG_WORD_TEXT
 
 // Order matters: positions 0-9 are colours (8 and 9 repeat 6 and 7), 10 bright, 11 flashing.
 const char* const _config_colours[OD_COLOUR_COUNT] = {

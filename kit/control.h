@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kit/cfg_words.h"
+
 #ifndef TRUE
 #define TRUE 1
 #endif
@@ -45,8 +47,6 @@ enum : char {
     CHARSET_UTF8 = 1,   // UTF-8: characters translated at the line, keys translated back
 };
 
-constexpr int OD_CFG_TEXT_COUNT = 47;
-constexpr int OD_CFG_LINES_COUNT = 25;
 constexpr int OD_COLOUR_COUNT = 12;
 constexpr int OD_CFG_WORD = 33;
 

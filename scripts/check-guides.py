@@ -253,11 +253,11 @@ def check_magicka(guide, blocks):
 
 
 def config_keywords():
-    with open(os.path.join(ROOT, "kit", "cfgtables.cpp"), encoding="utf-8") as f:
+    with open(os.path.join(ROOT, "kit", "cfg_words.h"), encoding="utf-8") as f:
         text = f.read()
-    table = text[text.index("_config_text"):]
-    table = table[:table.index("};")]
-    return {k.upper() for k in re.findall(r'"(\w+)"', table)} | {"MAXMESSAGES", "NOPOST"}
+    table = text[text.index("#define OD_CFG_KEYWORDS"):]
+    table = table[:table.index("\n\n")]
+    return {k.upper() for k in re.findall(r'X\(\w+, "(\w+)"\)', table)} | {"MAXMESSAGES", "NOPOST"}
 
 
 def check_cfg(guide, blocks, keywords):
