@@ -126,9 +126,12 @@ std::size_t read_room(std::size_t least) {
 }
 
 // The caller's bytes become keys here; a UTF-8 caller's characters become the PC set's first.
+// A NUL is no key: a key 0 is how the local keyboard begins an extended key, so a caller's NUL
+// would take the next key for its scan code (telnet too calls NUL no operation).
 void take_line_bytes(unsigned char* buf, std::size_t n) {
     if (od_control.od_caller_charset == CHARSET_UTF8) n = caller_keys.decode(buf, n, buf);
-    for (std::size_t i = 0; i < n; ++i) ring_key(buf[i], 0);
+    for (std::size_t i = 0; i < n; ++i)
+        if (buf[i] != 0) ring_key(buf[i], 0);
 }
 
 // A line on a descriptor is read only when a poll has seen something on it; a line without one

@@ -16,8 +16,9 @@ const std::string ESC = "\x1b";
 std::string colour(const std::string& digits) { return ESC + digits + "\r"; }
 const std::string BS = "\b";
 const std::string DEL = "\x7f";
-const std::string CURSOR_UP = std::string(1, '\0') + "H";  // an extended key: 0, scan code 72
-const std::string F1 = std::string(1, '\0') + ";";          // scan code 59
+// As a caller's terminal sends them: each reaches the entry as an extended key (0, its scan code).
+const std::string CURSOR_UP = "\x1b[A";  // scan code 72
+const std::string F1 = "\x1bOP";         // scan code 59
 
 constexpr int ENTRY_ROW = 11;
 constexpr int ENTRY_COLUMN = 8;

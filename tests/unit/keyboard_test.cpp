@@ -133,6 +133,7 @@ TEST_F(KeyboardTest, InputLine) {
         {"\bab\b\bc\r", "c", "ab\b \b\b \bc\n\r"},
         {"\r", "", "\n\r"},
         {"\x80\xff~\r", "~", "~\n\r"},
+        {std::string("a\0Hb\0\r", 7), "aHb", "aHb\n\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -315,6 +316,11 @@ const KeyCase kKeyCases[] = {
     {"ESC and a letter are two keys", "\x1bx", {27, 'x'}},
     {"ESC twice, then up", "\x1b\x1b[A", {27, 0, 72}},
     {"cut short by Enter: dropped, the Enter kept", "\x1b[1\r", {'\r'}},
+    // A NUL is no key: the key after it is never taken for a scan code.
+    {"a NUL, then a letter", std::string("\0H", 2), {'H'}},
+    {"NULs between letters", std::string("a\0\0;b", 5), {'a', ';', 'b'}},
+    {"a NUL before a key sequence", std::string("\0\x1b[A", 4), {0, 72}},
+    {"a NUL after ESC", std::string("\x1b\0x", 3), {27, 'x'}},
 };
 
 TEST_F(KeyboardTest, CallerKeySequencesAreOneKey) {
