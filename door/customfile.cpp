@@ -138,6 +138,10 @@ void custom_file_name(const char* value) {
     kit::copy_to_field(od_control.user_name, USER_NAME_ALL + 1, "Unknown User");
     kit::copy_to_field(od_control.user_location, CITY_MAX + 1, "Unknown Location");
     od_control.user_security = 1;
+    // Until a line gives the caller's rate, or says the session is local, the file names no
+    // line a remote caller could be on.
+    kit::dropfile_line_refuse(
+        "The custom drop file has no ModemBPS line, the caller's line speed (LocalMode Y for a local session)");
 }
 
 void custom_file_line(const char* value) {
@@ -153,9 +157,15 @@ void custom_file_line(const char* value) {
         break;
     case CL_MODEMBPS:
         od_control.baud = get_config_unsigned(text);
+        kit::dropfile_line_refuse(std::strpbrk(text, "0123456789")
+                                      ? nullptr
+                                      : "The custom drop file's ModemBPS line holds no line speed (0 for a local session)");
         break;
     case CL_LOCALMODE:
-        if (is_true(text)) od_control.baud = 0;
+        if (is_true(text)) {
+            od_control.baud = 0;
+            kit::dropfile_line_refuse(nullptr);
+        }
         break;
     case CL_USERNAME:
     case CL_USERFIRSTNAME:

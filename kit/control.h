@@ -144,6 +144,7 @@ struct od_control_t {
     char od_serial_device[80]; // Linux device of the caller's serial line, if any
     char od_caller_charset;    // CHARSET_* above: the command line's UTF8 or CallerCharset
     char od_connect[64];       // CONNECT= on the command line: the BBS's listener, ADDRESS:PORT
+    char od_connect_word;      // TRUE when the command line has CONNECT=, even with nothing after it
     char od_connect_allow[4][48];  // addresses besides loopback the sysop allows (ConnectAddress)
     char od_lean_output;       // LeanOutput: no cursor move is sent to where the caller's
                                // cursor already is

@@ -25,6 +25,8 @@ ReadState read_state;
 
 namespace {
 
+std::array<char, 160> line_problem{};
+
 using drop::Kind;
 
 constexpr const char* kEnvDirs[] = {"RA", "QUICK", "PCB", "BBS"};
@@ -316,7 +318,13 @@ bool find_and_read(DropComm* comm) {
 
 }  // namespace
 
+const char* dropfile_line_problem() { return line_problem.data(); }
+
+// A message cut to fit is still a refusal.
+void dropfile_line_refuse(const char* why) { kit::copy_to_field(line_problem.data(), line_problem.size(), why); }
+
 bool dropfile_read(DropComm* comm) {
+    dropfile_line_refuse(nullptr);
     drop::read_state = {};
     if (comm) *comm = DropComm{};
     if (!find_and_read(comm)) return false;

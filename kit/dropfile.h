@@ -27,4 +27,12 @@ void dropfile_write_back();
 // Writes the path found into out; false when there is none.
 bool search_for_infofile(const char* name, char* out, unsigned long cap);
 
+// Why the drop file read names no line a remote caller can be on: empty when its line can be
+// used, and when it says the session is local. The readers set it (the door's custom drop-file
+// reader too); the start-up refuses such a file at once, where taking it as local would leave
+// the caller of a BBS that has no terminal waiting for a door that sends nothing.
+const char* dropfile_line_problem();
+// Notes the problem (a bounded copy); nullptr or "" says the line can be used.
+void dropfile_line_refuse(const char* why);
+
 }  // namespace kit

@@ -42,9 +42,10 @@ bool callinfo_read(const TextFile& t) {
     if (lead_number(t.line(35), n)) set_node(n);
 
     // The code on line 2 gives the rate; an unknown code falls back to the port speed (line 31).
-    long baud = rate_of_code(t.line(2));
-    if (baud == 0) lead_number(t.line(31), baud);
-    if (baud < 0 || iequals(where, "LOCAL")) com = 0;
+    const bool local = iequals(where, "LOCAL");
+    long baud = local ? -1 : rate_of_code(t.line(2));
+    if (baud == 0) baud = line_speed(t, 31, "CALLINFO.BBS", "LOCAL on line 28 for a local session");
+    if (baud < 0) com = 0;
     set_line(baud, com);
     od_control.od_info_type = DROP_CALLINFO;
     od_control.od_extended_info = FALSE;

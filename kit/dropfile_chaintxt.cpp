@@ -34,7 +34,7 @@ bool chaintxt_read(const TextFile& t) {
     if (lead_number(t.line(16), n)) set_minutes(n / 60);  // seconds, perhaps "2700.00"
     long baud = 0, com = -1;
     bool local = keyboard || trim(t.line(15)) == "0";
-    if (!local) lead_number(t.line(20), baud);
+    if (!local) baud = line_speed(t, 20, "CHAIN.TXT", "KB for a local session");
     if (lead_number(t.line(21), n) && n >= 1) com = n;
     set_line(local ? 0 : baud, com);  // the port is written even for a local logon
     if (!trim(t.line(22)).empty()) set_text(od_control.system_name, t.line(22));

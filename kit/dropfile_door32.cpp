@@ -8,6 +8,9 @@ namespace kit::drop {
 namespace {
 // More minutes than a day holds: at least one writer puts seconds on line 9.
 constexpr long kMostMinutes = 1440;
+// Beyond the three types of the file's own definition, newer writers use rlogin (3) and
+// websocket (4), which reach the door as standard I/O.
+constexpr long kLastType = 4;
 }
 
 bool door32_read(const TextFile& t, DropComm* comm) {
@@ -17,9 +20,14 @@ bool door32_read(const TextFile& t, DropComm* comm) {
     if (!is_integer(t.line(1)) || !lead_number(t.line(1), type) || type < 0 || type > 9) return false;
     if (!is_integer(t.line(2)) || !lead_number(t.line(2), handle)) return false;
 
+    // A type this reader does not know names no line the door could be on.
     long baud = 0, n = 0;
-    lead_number(t.line(3), baud);
-    set_line(type == 0 ? 0 : baud, -1);
+    if (type > kLastType)
+        line_unusable(t, 1, "DOOR32.SYS",
+                      "a connection type (0 local, 1 serial, 2 telnet, 3 rlogin, 4 websocket)");
+    else if (type != 0)
+        baud = line_speed(t, 3, "DOOR32.SYS", "0 for a local session");
+    set_line(baud, -1);
     set_text(od_control.user_name, t.line(6));
     set_text(od_control.user_handle, trim(t.line(7)).empty() ? t.line(6) : t.line(7));
     set_count(od_control.user_num, t.line(5));

@@ -10,9 +10,8 @@ bool doorsys_read(const TextFile& t) {
     long com = com_number(t.line(1));
     if (com < 0) return false;
 
-    long baud = 0;
-    lead_number(t.line(2), baud);
-    set_line(baud, com);
+    // COM0: is a local session, whatever line 2 holds; a caller on a port needs its rate.
+    set_line(com == 0 ? 0 : line_speed(t, 2, "DOOR.SYS", "0 for a local session"), com);
     long n = 0;
     if (lead_number(t.line(4), n)) set_node(n);
     set_text(od_control.user_name, t.line(10));

@@ -19,9 +19,9 @@ void dorinfo_apply(const TextFile& t) {
     set_text(od_control.system_name, t.line(1));
     // Some writers put the sysop's whole name on line 2 and leave line 3 empty.
     set_joined(od_control.sysop_name, t.line(2), t.line(3));
-    long baud = 0, n = 0;
-    lead_number(t.line(5), baud);
-    set_line(baud, com_number(t.line(4)));
+    long n = 0;
+    const long com = com_number(t.line(4));
+    set_line(com == 0 ? 0 : line_speed(t, 5, "DORINFOn.DEF", "0 for a local session"), com);
     dorinfo_user_name(t, od_control.user_name, sizeof od_control.user_name);
     set_text(od_control.user_handle, od_control.user_name);
     set_text(od_control.user_location, t.line(9));

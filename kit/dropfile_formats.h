@@ -65,6 +65,14 @@ void set_node(long value);
 // The caller's rate and COM port: COM0 (or a rate of 0) is a local session, baud 0; COMn is
 // port n - 1; com -1 when the file does not say.
 void set_line(long baud, long com);
+// The rate of a remote caller's line on line n of the file: a number of 0 or more, 0 saying
+// the session is local. Anything else (a negative number, no number, no such line) is no rate
+// a caller can be on: noted with dropfile_line_refuse, naming the file and what a local
+// session writes there (local_hint), and 0 given.
+long line_speed(const TextFile& t, int n, const char* file, const char* local_hint);
+// Notes that line n of the file, which names the caller's line, holds no value the door can
+// use: "FILE line N is "TEXT", not WANTED".
+void line_unusable(const TextFile& t, int n, const char* file, const char* wanted);
 
 // --- formats: each checks the content and only then fills od_control; false when the file
 // is not of its format ---

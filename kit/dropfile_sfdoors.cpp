@@ -16,7 +16,7 @@ bool sfdoors_read(const TextFile& t) {
     set_text(od_control.user_name, t.line(2));
     set_text(od_control.user_handle, t.line(2));
     set_text(od_control.user_password, t.line(3));
-    lead_number(t.line(5), baud);
+    baud = line_speed(t, 5, "SFDOORS.DAT", "0 for a local session");
     if (lead_number(t.line(6), n) && n >= 1) com = n;
     set_line(baud, com);
     if (lead_number(t.line(7), n)) set_minutes(n);

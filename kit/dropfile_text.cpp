@@ -151,6 +151,44 @@ void set_node(long value) {
     if (value >= 1 && value <= 65535) od_control.od_node = static_cast<int>(value);
 }
 
+namespace {
+// A file's text as a message shows it: printable ASCII only, cut short.
+void shown_text(std::string_view text, char* out, std::size_t cap) {
+    constexpr std::size_t most = 24;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size() && n + 1 < cap; ++i) {
+        if (i == most) {
+            for (int dot = 0; dot < 3 && n + 1 < cap; ++dot) out[n++] = '.';
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        out[n++] = c >= 32 && c < 127 ? static_cast<char>(c) : '?';
+    }
+    out[n] = '\0';
+}
+}  // namespace
+
+void line_unusable(const TextFile& t, int n, const char* file, const char* wanted) {
+    std::array<char, 160> why{};
+    if (!t.has(n)) {
+        std::snprintf(why.data(), why.size(), "%s ends before line %d, %s", file, n, wanted);
+    } else {
+        std::array<char, 32> text{};
+        shown_text(trim(t.line(n)), text.data(), text.size());
+        std::snprintf(why.data(), why.size(), "%s line %d is \"%s\", not %s", file, n, text.data(), wanted);
+    }
+    dropfile_line_refuse(why.data());
+}
+
+long line_speed(const TextFile& t, int n, const char* file, const char* local_hint) {
+    long rate = 0;
+    if (t.has(n) && lead_number(t.line(n), rate) && rate >= 0) return rate;
+    std::array<char, 96> wanted{};
+    std::snprintf(wanted.data(), wanted.size(), "the caller's line speed (%s)", local_hint);
+    line_unusable(t, n, file, wanted.data());
+    return 0;
+}
+
 void set_line(long baud, long com) {
     if (com >= 1 && com <= 256) od_control.port = static_cast<std::uint8_t>(com - 1);
     od_control.baud = com == 0 ? 0 : static_cast<std::uint32_t>(clamp(baud, 0, 0xFFFFFFFFL));

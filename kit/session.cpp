@@ -99,6 +99,13 @@ void session_defaults() {
     kit::end_process(0);
 }
 
+// A drop file that names no line a remote caller can be on, and why.
+[[noreturn]] void critical_line(const char* why) {
+    std::array<char, 200> what{};
+    std::snprintf(what.data(), what.size(), "%s.", why);
+    critical(what.data());
+}
+
 int node_from_environment() {
     const char* task = std::getenv("TASK");
     if (task && *task >= '0' && *task <= '9') return std::atoi(task);
@@ -161,7 +168,7 @@ enum class LineKind { local, stdio, socket, serial };
 // The connect-back start: whatever the drop file says about the line, the caller is on the
 // connection to the BBS's listener. A start that cannot make it ends here, before a session.
 bool connect_back_line() {
-    if (!od_control.od_connect[0]) return false;
+    if (!od_control.od_connect_word) return false;
     std::array<char, 200> why{};
     int fd = kit::connect_back(od_control.od_connect, why.data(), why.size());
     if (fd < 0) critical(why.data());
@@ -258,11 +265,19 @@ void start_session() {
     // connect-back start, says the caller is remote all the same, and a rate of 0 would make the
     // session local. LocalMode stays local: the sysop is trying the door without a caller.
     const bool handed_socket = comm.type == kit::CommType::socket && kit::is_socket(comm.handle);
-    const bool connect_back = od_control.od_connect[0] && !od_control.od_force_local;
+    const bool connect_back = od_control.od_connect_word && !od_control.od_force_local;
     if (od_control.baud == 0 && (handed_socket || connect_back)) od_control.baud = 38400;
     // A configured rate of 0 is taken as none given: it would turn the caller's session into
     // a local one that sends nothing.
-    if (od_control.baud != 0 && _forced_bps != 1 && _forced_bps != 0) od_control.baud = _forced_bps;
+    const bool rate_given = _forced_bps != 1 && _forced_bps != 0;
+    // A drop file whose line details cannot be used is no local session: the caller's BBS
+    // would wait on a door that sends nothing. The socket or connection the caller is on, or
+    // a rate from the command line (or LockedBPS), still make a line; else it is refused at once.
+    if (!od_control.od_force_local && kit::dropfile_line_problem()[0] && !handed_socket && !connect_back) {
+        if (!rate_given) critical_line(kit::dropfile_line_problem());
+        od_control.baud = _forced_bps;
+    }
+    if (od_control.baud != 0 && rate_given) od_control.baud = _forced_bps;
     if (_forced_port != 255) od_control.port = _forced_port;
     apply_maximum_time();
     session_defaults();
@@ -354,6 +369,7 @@ void test_session_begin(std::unique_ptr<Line> line) {
 
 void test_session_end() {
     kernel_close();
+    dropfile_line_refuse(nullptr);
     close_session(false);
     line_install(nullptr);
     screen_reset();

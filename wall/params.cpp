@@ -34,6 +34,7 @@ bool connect_word(const char* word) {
     for (std::size_t i = 0; i + 1 < sizeof CONNECT_KEY; ++i)
         if (std::toupper(static_cast<unsigned char>(word[i])) != CONNECT_KEY[i]) return false;
     std::snprintf(od_control.od_connect, sizeof od_control.od_connect, "%s", word + sizeof CONNECT_KEY - 1);
+    od_control.od_connect_word = TRUE;
     return true;
 }
 

@@ -170,7 +170,7 @@ int free_port() {
 }
 
 // Nothing listening, an address of another machine the sysop has not named, a word that is no
-// address: the door says so on its console and ends with the kit's critical errorlevel 0,
+// address (nothing after CONNECT= included): the door says so on its console and ends with the kit's critical errorlevel 0,
 // before any session.
 TEST_F(ConnectBack, AStartThatCannotConnectEndsWithAMessageAndErrorlevel0) {
     const int port = free_port();
@@ -186,6 +186,8 @@ TEST_F(ConnectBack, AStartThatCannotConnectEndsWithAMessageAndErrorlevel0) {
                                    "is not loopback, nor named by ConnectAddress.\n"},
         {"CONNECT=localhost:2323", "Critical Error [Door Kit]: The connect-back address localhost:2323 "
                                    "is not ADDRESS:PORT (127.0.0.1:2000, [::1]:2000).\n"},
+        {"CONNECT=", "Critical Error [Door Kit]: The connect-back address  "
+                     "is not ADDRESS:PORT (127.0.0.1:2000, [::1]:2000).\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);

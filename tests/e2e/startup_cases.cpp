@@ -1,6 +1,6 @@
 // Start-up cases through the built door: an EXITINFO.BBS whose rate is 0 beside a remote
-// DORINFO, InactivityTimeout values inside and outside what is taken, and a custom drop file
-// without an alias line.
+// DORINFO, InactivityTimeout values inside and outside what is taken, a custom drop file
+// without an alias line, and drop files that name no line a remote caller can be on.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -132,6 +132,58 @@ TEST(Startup, ACustomDropFileWithoutAnAliasSignsByTheCallersName) {
     ASSERT_TRUE(dir.read("QUIPWALL.DAT", wall));
     ASSERT_GT(wall.size(), 26u + 36u);
     EXPECT_EQ(std::string(wall.c_str() + 26 + 36), "Harriet Vole");  // slot 1's sender
+}
+
+// The file's lines with line n (from 1) made the text and a CR LF; an empty text cuts the file
+// there.
+std::string line_changed(const std::string& file, int n, const std::string& text) {
+    std::string out;
+    std::size_t at = 0;
+    for (int line = 1; at < file.size(); ++line) {
+        std::size_t end = file.find('\n', at);
+        end = end == std::string::npos ? file.size() : end + 1;
+        if (line == n && text.empty()) break;
+        out += line == n ? text + "\r\n" : file.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+// Started by a BBS that shows nothing of the door's terminal, a drop file whose line cannot be
+// used ends the door at once with the kit's critical errorlevel and a message that says where
+// the file went wrong; taken as a local session, it would send nothing until the inactivity
+// limit.
+TEST(Startup, ADropFileNamingNoUsableLineEndsTheDoorAtOnce) {
+    TempDir chain_sample;
+    ASSERT_TRUE(chain_sample.copy_from(TEST_DATA_DIR "/dropfiles/chaintxt"));
+    std::string chain;
+    ASSERT_TRUE(chain_sample.read("chain.txt", chain));
+    struct Case {
+        const char* name;
+        std::string file, config, message;
+    };
+    const Case cases[] = {
+        {"DOOR.SYS", line_changed(harness::door_sys(plain()), 2, "-5"), "",
+         "DOOR.SYS line 2 is \"-5\", not the caller's line speed (0 for a local session)."},
+        {"DOOR32.SYS", line_changed(harness::door32_sys(plain(), -1), 1, "7"), "",
+         "DOOR32.SYS line 1 is \"7\", not a connection type (0 local, 1 serial, 2 telnet, 3 rlogin, 4 "
+         "websocket)."},
+        {"CHAIN.TXT", line_changed(chain, 20, ""), "",
+         "CHAIN.TXT ends before line 20, the caller's line speed (KB for a local session)."},
+        {"", "",
+         "CustomFileName CALLER.TXT\r\nCustomFileLine UserName\r\nCustomFileLine Security\r\n",
+         "The custom drop file has no ModemBPS line, the caller's line speed (LocalMode Y for a local "
+         "session)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        ASSERT_TRUE(dir.write("CALLER.TXT", "HARRIET VOLE\r\n50\r\n"));
+        auto door = start_door(dir, c.name, c.file, c.config);
+        EXPECT_EQ(door->wait_exit(5000), 0);
+        EXPECT_EQ(door->log(), "Critical Error [Door Kit]: " + c.message + "\n");
+    }
 }
 
 }  // namespace

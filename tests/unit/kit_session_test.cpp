@@ -8,7 +8,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "door/config.h"
 #include "door/doorkit.h"
@@ -259,6 +262,158 @@ TEST_F(SessionTest, OdExitDrainsChangesBackToTheFinalDirectoryAndEnds) {
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_STREQ(cwd, home);
     EXPECT_EQ(chdir(dir.c_str()), 0);
+}
+
+// A sample drop file of the test data with some lines changed: line n becomes the text, and a
+// cut (line n, no text) ends the file before line n.
+struct LineEdit {
+    int line;
+    const char* text;  // nullptr: the file ends before this line
+};
+std::string edited_sample(const std::string& sample, const std::vector<LineEdit>& edits) {
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/dropfiles/" + sample, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    EXPECT_FALSE(lines.empty()) << sample;
+    for (const LineEdit& e : edits) {
+        if (!e.text) lines.resize(static_cast<std::size_t>(e.line - 1));
+        else lines.at(static_cast<std::size_t>(e.line - 1)) = e.text;
+    }
+    std::string file;
+    for (const std::string& line : lines) file += line + "\r\n";
+    return file;
+}
+
+void write_file(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+struct LineCase {
+    const char* what;
+    const char* sample;  // in the test data's dropfiles/
+    const char* name;    // written as
+    std::vector<LineEdit> edits;
+    const char* message;  // the critical error; nullptr: a local session
+};
+
+// A caller's drop file whose line details cannot be used ends the start-up at once with a
+// critical error that says where the file went wrong, as a missing one does: taken as local,
+// the session would send nothing and a BBS without a terminal would wait for the inactivity
+// limit. Whatever else the file holds, one that says the session is local is local.
+TEST_F(SessionTest, ADropFileNamingNoUsableLineIsRefusedAndOneThatSaysLocalIsLocal) {
+    const LineCase cases[] = {
+        {"a negative speed", "doorsys/DOOR.SYS", "DOOR.SYS", {{2, "-2400"}},
+         "DOOR.SYS line 2 is \"-2400\", not the caller's line speed (0 for a local session)."},
+        {"a speed of words, its control bytes not shown", "doorsys/DOOR.SYS", "DOOR.SYS", {{2, "\x1b[2Jfast"}},
+         "DOOR.SYS line 2 is \"?[2Jfast\", not the caller's line speed (0 for a local session)."},
+        {"a file cut after its port", "doorsys/DOOR.SYS", "DOOR.SYS", {{2, nullptr}},
+         "DOOR.SYS ends before line 2, the caller's line speed (0 for a local session)."},
+        {"DORINFO with a negative rate", "dorinfo/DORINFO2.DEF", "DORINFO1.DEF", {{5, "-38400 BAUD,N,8,1"}},
+         "DORINFOn.DEF line 5 is \"-38400 BAUD,N,8,1\", not the caller's line speed (0 for a local session)."},
+        {"DOOR32.SYS of a connection type it does not define", "door32/door32.sys", "DOOR32.SYS", {{1, "7"}},
+         "DOOR32.SYS line 1 is \"7\", not a connection type (0 local, 1 serial, 2 telnet, 3 rlogin, 4 websocket)."},
+        {"DOOR32.SYS of a telnet caller on standard I/O with a garbage rate", "door32/door32.sys", "DOOR32.SYS",
+         {{2, "-1"}, {3, "n/a"}},
+         "DOOR32.SYS line 3 is \"n/a\", not the caller's line speed (0 for a local session)."},
+        {"CHAIN.TXT cut before its speed", "chaintxt/chain.txt", "CHAIN.TXT", {{20, nullptr}},
+         "CHAIN.TXT ends before line 20, the caller's line speed (KB for a local session)."},
+        {"CHAIN.TXT with a negative speed", "chaintxt/chain.txt", "CHAIN.TXT", {{20, "-1"}},
+         "CHAIN.TXT line 20 is \"-1\", not the caller's line speed (KB for a local session)."},
+        {"SFDOORS.DAT with a negative speed", "sfdoors/SFDOORS.DAT", "SFDOORS.DAT", {{5, "-28800"}},
+         "SFDOORS.DAT line 5 is \"-28800\", not the caller's line speed (0 for a local session)."},
+        {"CALLINFO.BBS of no known rate code and no port speed", "callinfo/CALLINFO.BBS", "CALLINFO.BBS",
+         {{2, "9"}, {31, "?"}},
+         "CALLINFO.BBS line 31 is \"?\", not the caller's line speed (LOCAL on line 28 for a local session)."},
+
+        {"COM0:", "doorsys/DOOR.SYS", "DOOR.SYS", {{1, "COM0:"}}, nullptr},
+        {"COM0: with a garbage speed", "doorsys/DOOR.SYS", "DOOR.SYS", {{1, "COM0"}, {2, "x"}}, nullptr},
+        {"speed 0", "doorsys/DOOR.SYS", "DOOR.SYS", {{2, "0"}}, nullptr},
+        {"DORINFO on COM0", "dorinfo/DORINFO2.DEF", "DORINFO1.DEF", {{4, "COM0"}, {5, "-1"}}, nullptr},
+        {"DORINFO at 0 BAUD", "dorinfo/DORINFO2.DEF", "DORINFO1.DEF", {{5, "0 BAUD,N,8,1"}}, nullptr},
+        {"DOOR32.SYS type 0, whatever its rate", "door32/door32.sys", "DOOR32.SYS", {{1, "0"}, {3, "n/a"}}, nullptr},
+        {"DOOR32.SYS of a serial caller at 0", "door32/door32.sys", "DOOR32.SYS", {{1, "1"}, {2, "0"}, {3, "0"}},
+         nullptr},
+        {"CHAIN.TXT's KB", "chaintxt/chain.txt", "CHAIN.TXT", {{20, "KB"}}, nullptr},
+        {"CHAIN.TXT's local console, cut before its speed", "chaintxt/chain.txt", "CHAIN.TXT",
+         {{15, "0"}, {20, nullptr}}, nullptr},
+        {"SFDOORS.DAT at 0", "sfdoors/SFDOORS.DAT", "SFDOORS.DAT", {{5, "0"}}, nullptr},
+        {"CALLINFO.BBS's LOCAL, whatever its rates", "callinfo/CALLINFO.BBS", "CALLINFO.BBS",
+         {{2, "9"}, {28, "LOCAL"}, {31, "?"}}, nullptr},
+        {"CALLINFO.BBS's local rate code", "callinfo/CALLINFO.BBS", "CALLINFO.BBS", {{2, "5"}}, nullptr},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit::test_session_end();
+        write_file(c.name, edited_sample(c.sample, c.edits));
+        if (c.message) {
+            std::string out;
+            EXPECT_EQ(init_ends(out), 0);
+            EXPECT_EQ(out, std::string("Critical Error [Door Kit]: ") + c.message + "\n");
+            EXPECT_EQ(kit::line_current(), nullptr) << "no session was begun";
+        } else {
+            od_init();
+            EXPECT_EQ(od_control.baud, 0u);
+            ASSERT_NE(kit::line_current(), nullptr);
+            EXPECT_LT(kit::line_current()->input_fd(), 0) << "the local line";
+        }
+        std::remove(c.name);
+    }
+}
+
+// A BBS's own layout read through CustomFileLine: without a line speed it names no line for a
+// remote caller, unless it says the session is local.
+TEST_F(SessionTest, ACustomDropFileNeedsALineSpeedOrLocalMode) {
+    struct Case {
+        const char* what;
+        const char* words;  // CustomFileLine words, one a line
+        const char* file;
+        const char* message;  // nullptr: a local session
+    };
+    const Case cases[] = {
+        {"no ModemBPS line", "UserName\nSecurity\n", "HARRIET VOLE\n50\n",
+         "The custom drop file has no ModemBPS line, the caller's line speed (LocalMode Y for a local session)."},
+        {"a ModemBPS line of no number", "UserName\nModemBPS\n", "HARRIET VOLE\nfast\n",
+         "The custom drop file's ModemBPS line holds no line speed (0 for a local session)."},
+        {"LocalMode", "UserName\nLocalMode\n", "HARRIET VOLE\nY\n", nullptr},
+        {"a speed of 0", "ModemBPS\nUserName\n", "0\nHARRIET VOLE\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit::test_session_end();
+        std::string config = "CustomFileName CALLER.TXT\n";
+        std::istringstream words(c.words);
+        for (std::string word; std::getline(words, word);) config += "CustomFileLine " + word + "\n";
+        write_file("CUSTOM.CFG", config);
+        write_file("CALLER.TXT", c.file);
+        od_control.od_config_file = option_config;
+        od_control.od_config_filename = "CUSTOM.CFG";
+        if (c.message) {
+            std::string out;
+            EXPECT_EQ(init_ends(out), 0);
+            EXPECT_EQ(out, std::string("Critical Error [Door Kit]: ") + c.message + "\n");
+        } else {
+            od_init();
+            EXPECT_EQ(od_control.baud, 0u);
+            EXPECT_STREQ(od_control.user_name, "Harriet Vole") << "the custom file's caller";
+            ASSERT_NE(kit::line_current(), nullptr);
+            EXPECT_LT(kit::line_current()->input_fd(), 0) << "the local line";
+        }
+    }
+}
+
+// The command line's rate (L:) is the rate of a line the drop file names without a usable one.
+TEST_F(SessionTest, TheCommandLinesRateStandsInForAnUnusableOne) {
+    setenv("COM2", slave.c_str(), 1);
+    write_file("DOOR.SYS", edited_sample("doorsys/DOOR.SYS", {{1, "COM2:"}, {2, "-5"}}));
+    od_control.baud = 19200;  // L:19200
+    od_init();
+    EXPECT_EQ(od_control.baud, 19200u);
+    kit::tx_send(reinterpret_cast<const unsigned char*>("on COM2"), 7);
+    kit::tx_flush();
+    EXPECT_EQ(read_master(), "on COM2");
 }
 
 }  // namespace

@@ -149,7 +149,12 @@ TEST_F(CommandLine, ConnectWordNamesTheListenerWhole) {
     EXPECT_EQ(std::strlen(od_control.od_connect), sizeof od_control.od_connect - 1);
     run({"DOOR.SYS", "CONNECTX=127.0.0.1:2000", "L:2400"});
     EXPECT_STREQ(od_control.od_connect, "");
+    EXPECT_FALSE(od_control.od_connect_word);
     EXPECT_EQ(od_control.baud, 2400u);
+    // Nothing after it is still the word, for the start to refuse: no address.
+    run({"DOOR.SYS", "connect="});
+    EXPECT_STREQ(od_control.od_connect, "");
+    EXPECT_TRUE(od_control.od_connect_word);
 }
 
 TEST_F(CommandLine, NoWordsGiveTheNoteAndAnEmptyPath) {
