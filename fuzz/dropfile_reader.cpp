@@ -1,11 +1,15 @@
 // One drop-file reader on any file of its name (the name is chosen when the target is built:
 // DROP_FILE_NAME), found and read as od_init finds and reads it. EXITINFO.BBS is fuzzed beside
-// a fixed DORINFO1.DEF, which is what makes the door read it.
+// a fixed DORINFO1.DEF, which is what makes the door read it. Then the same bytes are taken as a
+// caller's values, written in the format by the model's own writer: the reader must give back
+// every field the format carries.
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "door/doorkit.h"
+#include "fuzz/dropfile_model.h"
 #include "fuzz/fuzz_door.h"
 #include "kit/dropfile.h"
 
@@ -32,5 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::remove_file(DROP_FILE_NAME);
     if (exitinfo) fuzz::remove_file("DORINFO1.DEF");
+
+    fuzz::Draw draw(data, size);
+    const fuzz::Caller caller = fuzz::draw_caller(draw);
+    const std::string modelled = fuzz::write_drop_file(DROP_FILE_NAME, caller, draw);
+    if (modelled.empty()) return 0;
+    fuzz::write_file(DROP_FILE_NAME, modelled);
+    {
+        fuzz::Session session(fuzz::Session::Terminal::ascii);
+        od_control.info_path[0] = '\0';
+        kit::DropComm comm;
+        fuzz::require(kit::dropfile_read(&comm), "a drop file as BBS software writes it is read");
+        fuzz::check_read_back(DROP_FILE_NAME, caller, comm);
+    }
+    fuzz::remove_file(DROP_FILE_NAME);
     return 0;
 }
