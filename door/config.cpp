@@ -231,14 +231,17 @@ void apply_keyword(int keyword, char* value) {
     }
 }
 
-// UTF-8 (or UTF8, in any case) makes the caller a UTF-8 one; CP437 and anything else leave the
-// default, so that the command line's UTF8 still counts for one door entry.
+// UTF-8 (or UTF8, in any case) makes the caller a UTF-8 one; CP437 keeps every caller in the
+// PC set without asking the terminal; anything else leaves the default (the terminal is asked).
+// Neither undoes the command line's UTF8, which counts for one door entry.
 void read_caller_charset(const char* value) {
     char word[8];
     kit::copy_to_field(word, value);
     upper_in_place(word);
     if (std::strcmp(word, "UTF-8") == 0 || std::strcmp(word, "UTF8") == 0)
         od_control.od_caller_charset = CHARSET_UTF8;
+    else if (std::strcmp(word, "CP437") == 0)
+        od_control.od_no_charset_probe = TRUE;
 }
 
 // A line's keyword (upper case, into keyword) and its value (trimmed, in the line); false

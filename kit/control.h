@@ -142,7 +142,9 @@ struct od_control_t {
     char od_com_no_fifo;
     std::uint8_t od_com_fifo_trigger;
     char od_serial_device[80]; // Linux device of the caller's serial line, if any
-    char od_caller_charset;    // CHARSET_* above: the command line's UTF8 or CallerCharset
+    char od_caller_charset;    // CHARSET_* above: the command line's UTF8 or CallerCharset,
+                               // or what an ANSI caller's terminal answered in the detection
+    char od_no_charset_probe;  // CallerCharset CP437: an ANSI caller's terminal is not asked
     char od_connect[64];       // CONNECT= on the command line: the BBS's listener, ADDRESS:PORT
     char od_connect_word;      // TRUE when the command line has CONNECT=, even with nothing after it
     char od_connect_allow[4][48];  // addresses besides loopback the sysop allows (ConnectAddress)

@@ -48,7 +48,6 @@ int main(int argc, char* argv[]) {
     od_clr_scr();
     load_wall();
 
-    od_printf("Detecting Rip");
     detect_rip();
 
     const bool full_screen = kit::caller_full_screen();

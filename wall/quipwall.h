@@ -48,9 +48,10 @@ bool drop_path_too_long(int argc, char* argv[]);
 [[noreturn]] void end_program(int mode);
 // A menu key acted on: 1/A posts, 2/V views, 3/G says good-bye, 4/Q goes back to the BBS.
 void act_on_menu_choice(char selection, void (*post)(), void (*view)());
-// Sends the RIP query and takes every character that arrives until the clock's second has
-// moved on by two; an answer holding RIPSCRIP sets user_rip, nothing ever clears it. A caller
-// on a UTF-8 terminal is not asked.
+// Shows "Detecting Rip", sends the RIP query and takes every character that arrives until the
+// clock's second has moved on by two; an answer holding RIPSCRIP sets user_rip, nothing ever
+// clears it. An ANSI caller's terminal is asked too whether it reads UTF-8, and one that
+// answers so makes the session UTF-8. A caller on a UTF-8 terminal is not asked.
 void detect_rip();
 
 // The store.

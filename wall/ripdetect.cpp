@@ -1,17 +1,30 @@
-// The RIP detection window: the query sent to the caller's terminal, and two seconds of the
-// clock in which every character that arrives is taken and searched for the RIP answer.
+// The detection window: "Detecting Rip" and the RIP query sent to the caller's terminal and,
+// for an ANSI caller whose character set nobody named, a question of where its cursor is
+// before and after a character that takes one column in UTF-8 and two in the PC set; then two
+// seconds of the clock in which every byte that arrives is taken and searched for the answers.
 #include <cstddef>
 #include <cstring>
 
 #include "door/doorkit.h"
+#include "kit/charset_probe.h"
 #include "kit/clock.h"
 #include "kit/kernel.h"
+#include "kit/keybuf.h"
+#include "kit/screen.h"
+#include "kit/terminal.h"
 #include "wall/quipwall.h"
 
 namespace {
 
 constexpr std::size_t QUERY_SIZE = 16;  // 15 characters of the terminal's answer and the NUL
 constexpr int POLL_MS = 20;             // a pause between polls, so the window does not spin
+
+// The RIP query. ECMA-48 reads '!' as an intermediate byte, so a terminal that follows it
+// still holds the sequence open and would take what comes next into it. The erase to the end
+// of the line behind it (where nothing stands yet) closes it everywhere without a trace: its
+// ESC begins a new sequence in such a terminal, and one that ended the query at '!' simply
+// takes the erase. A RIP terminal has read its query by then and answers as before.
+constexpr char RIP_QUERY[] = "\x1b[0!\x1b[K";
 
 // Keeps the newest characters: an answer that follows keys the caller typed is still found.
 void keep_newest(char (&query)[QUERY_SIZE], std::size_t& length, char c) {
@@ -23,9 +36,25 @@ void keep_newest(char (&query)[QUERY_SIZE], std::size_t& length, char c) {
     query[length] = '\0';
 }
 
+// The character set probe: asked only of an ANSI caller on a line whose character set is not
+// settled by the UTF8 word or CallerCharset, whose drop file does not already say RIP, and
+// whose cursor stands at the start of a line (as it does after the clear), where the probe
+// ends and "Detecting Rip" is written over what it drew.
+bool probe_wanted() {
+    text_info at{};
+    phys_gettextinfo(&at);
+    return od_control.baud != 0 && od_control.od_caller_charset == CHARSET_CP437 &&
+           !od_control.od_no_charset_probe && !od_control.user_rip &&
+           kit::caller_terminal() == kit::Terminal::ansi && at.curx == 1;
+}
+
 }  // namespace
 
 void detect_rip() {
+    // Only the caller's terminal gets the probe: the sysop's screen has nothing to take back.
+    const bool probing = probe_wanted();
+    if (probing) od_disp(kit::CharsetProbe::QUESTION, sizeof kit::CharsetProbe::QUESTION - 1, FALSE);
+    od_printf("Detecting Rip");
     // No RIP terminal speaks UTF-8, and a modern terminal would show the query's leftovers
     // or swallow the first keys behind it.
     if (od_control.od_caller_charset == CHARSET_UTF8) return;
@@ -33,18 +62,34 @@ void detect_rip() {
     kit::gettime(&start);
     const int first = start.second;
 
-    od_disp_emu("\x1b[0!", TRUE);
+    od_disp_emu(RIP_QUERY, TRUE);
 
+    kit::CharsetProbe probe;
     char query[QUERY_SIZE] = {};
     std::size_t length = 0;
+    bool rip = false;
     for (;;) {
-        const int key = od_get_key(FALSE);
-        if (key != 0) keep_newest(query, length, static_cast<char>(key));
+        // The bytes are taken as they came, not as keys: a cursor report reads as a function
+        // key with modifiers, and that would hide it.
+        od_kernel();
+        bool any = false;
+        while (key_waiting()) {
+            any = true;
+            const char c = static_cast<char>(get_char());
+            if (od_control.od_last_input != 0) continue;  // the sysop's key
+            keep_newest(query, length, c);
+            // Looked for as each byte comes: cursor reports behind the answer push it out.
+            if (std::strstr(query, "RIPSCRIP") != nullptr) rip = true;
+            if (probing) probe.feed(static_cast<unsigned char>(c));
+        }
         kit::gettime(&start);
         // (second - first) mod 60 reaching 2 is "the second equals first + 2", and a
         // second skipped while the door was held up still ends the window.
         if ((start.second - first + 60) % 60 >= 2) break;
-        if (key == 0) kit::idle_wait(POLL_MS);
+        if (!any) kit::idle_wait(POLL_MS);
     }
-    if (std::strstr(query, "RIPSCRIP") != nullptr) od_control.user_rip = TRUE;
+    if (rip) od_control.user_rip = TRUE;
+    // The translation holds nothing for a caller in the PC set, so from here on the caller's
+    // bytes are translated both ways.
+    if (probing && !rip && probe.utf8()) od_control.od_caller_charset = CHARSET_UTF8;
 }

@@ -88,6 +88,21 @@ TEST(HarnessScreen, ABbsTerminalClearsOnFormFeedAndDrawsThePcPictures) {
     bbs.feed("\x1b[0!\x0c" "after");
     EXPECT_EQ(bbs.row_text(1), "after");
     EXPECT_EQ(bbs.row_text(2), "");
+    // Read as ECMA-48 does, it goes on to its final byte, which is taken with it, whatever
+    // comes before; ESC ends it as another sequence begins, and so does CAN.
+    struct Case {
+        std::string bytes, row1;
+    };
+    for (const Case& c : {Case{"ab\x1b[0!cdef", "abdef"}, Case{"ab\x1b[0!\x16\x01\x1f" "Cxy", "abxy"},
+                          Case{"ab\x1b[0!\x1b[Kcd", "abcd"}, Case{"ab\x1b[0!\x18" "cd", "abcd"}}) {
+        for (const harness::Terminal t : {harness::Terminal::bbs, harness::Terminal::avatar}) {
+            SCOPED_TRACE(c.bytes);
+            VtScreen open(25, 80, t);
+            open.set_intermediates(harness::Intermediates::ecma48);
+            open.feed(c.bytes);
+            EXPECT_EQ(open.row_text(1), c.row1);
+        }
+    }
     // A modern terminal takes UTF-8 as it comes, and a form feed for a line feed.
     VtScreen modern(25, 80, harness::Terminal::utf8);
     modern.feed("\xE2\x95\x94\xC3\xA9\x0C");

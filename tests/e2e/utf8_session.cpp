@@ -307,8 +307,14 @@ TEST(Utf8Caller, WithoutTheSettingASessionIsTheRecordedOneByteForByte) {
         GTEST_SKIP() << "recorded into " << record_to;
     }
     std::ifstream file(recording, std::ios::binary);
-    const std::string expected{std::istreambuf_iterator<char>(file), {}};
+    std::string expected{std::istreambuf_iterator<char>(file), {}};
     ASSERT_FALSE(expected.empty()) << recording;
+    // Since the recording the RIP query is followed by the erase that closes it in a terminal
+    // that reads it as unfinished: the one change in those bytes.
+    const std::string query = "\x1b[0!";
+    const std::size_t at = expected.find(query);
+    ASSERT_NE(at, std::string::npos);
+    expected.insert(at + query.size(), "\x1b[K");
     EXPECT_EQ(node.door->log(), expected);
 }
 

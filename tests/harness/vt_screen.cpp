@@ -45,7 +45,7 @@ constexpr std::array<char16_t, 128> high_glyphs = {
 constexpr std::array<int, 8> ansi_to_pc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Parser states of the pass-through of escape sequences.
-enum EscState { ground, escape, csi, intermediate, string, string_esc, av_command, av_args };
+enum EscState { ground, escape, csi, csi_intermediate, intermediate, string, string_esc, av_command, av_args };
 
 // av_cmd_ for ^Y, which has no ^V before it.
 constexpr int repeat_code = 0x100;
@@ -203,6 +203,8 @@ void VtScreen::feed_byte(unsigned char c) {
     case csi:
         if (c == 0x1B) {
             esc_state_ = escape;
+        } else if (c >= 0x20 && c <= 0x2F && intermediates_ == Intermediates::ecma48) {
+            esc_state_ = csi_intermediate;
         } else if (c >= 0x20 && c <= 0x2F) {
             // A BBS terminal reads a sequence up to the first byte that is no parameter, so the
             // RIP query ESC [ 0 ! ends at its "!" and draws nothing; libvterm would take the
@@ -219,6 +221,13 @@ void VtScreen::feed_byte(unsigned char c) {
             if (csi_.empty() && c == '=') c = '?';
             csi_.push_back(static_cast<char>(c));
         }
+        break;
+    case csi_intermediate:
+        // Up to the final byte everything goes to libvterm as it came, which takes it into the
+        // sequence (acting on C0 controls but a form feed as a line feed, as ECMA-48 terminals
+        // do); ESC begins another sequence, CAN and SUB drop this one.
+        if (c == 0x1B) esc_state_ = escape;
+        else if (c == 0x18 || c == 0x1A || (c >= 0x40 && c <= 0x7E)) esc_state_ = ground;
         break;
     case intermediate:
         if (c == 0x1B) esc_state_ = escape;

@@ -40,6 +40,14 @@ enum class Terminal {
               // door's drawing of the sysop's local screen on its console
 };
 
+// How a control sequence takes an intermediate byte (0x20-0x2F, such as the "!" of the RIP
+// query ESC [ 0 !).
+enum class Intermediates {
+    end,     // as BBS terminals read it: the sequence ends there and draws nothing
+    ecma48,  // as ECMA-48 reads it: the sequence goes on to its final byte, and every byte
+             // before that (text, AVATAR codes) is taken into it, as libvterm takes it
+};
+
 class VtScreen {
 public:
     explicit VtScreen(int rows = 25, int cols = 80, Terminal terminal = Terminal::bbs);
@@ -53,6 +61,8 @@ public:
     void reset();  // a blank screen, attribute 7, cursor home
     void set_terminal(Terminal terminal) { terminal_ = terminal; }
     Terminal terminal() const { return terminal_; }
+    // Kept across reset(); a UTF-8 terminal always reads as ECMA-48 does.
+    void set_intermediates(Intermediates reading) { intermediates_ = reading; }
 
     int rows() const { return rows_; }
     int cols() const { return cols_; }
@@ -85,6 +95,7 @@ private:
     VTermScreen* screen_ = nullptr;
     int rows_, cols_;
     Terminal terminal_;
+    Intermediates intermediates_ = Intermediates::end;
     int esc_state_ = 0;
     std::string csi_;          // the parameters of the CSI sequence being passed on
     bool autowrap_ = true;

@@ -222,7 +222,7 @@ TEST_F(CallerCharset, AUtf8CallerIsNotAskedForRip) {
     utf8();
     const std::uint64_t began = kit::now_ms();
     detect_rip();
-    EXPECT_EQ(take_sent(), "");
+    EXPECT_EQ(take_sent(), "Detecting Rip");  // and no query
     EXPECT_EQ(kit::now_ms(), began);  // no detection window
     type("RIPSCRIP015400");
     EXPECT_EQ(od_control.user_rip, FALSE);
