@@ -17,8 +17,6 @@ namespace {
 
 using kit::KeySequence;
 
-// The longest a wait sleeps before the kernel runs again.
-constexpr int idle_wait_ms = 1000;
 // How long ESC waits for the rest of a key sequence: two ticks of the 18.2 Hz clock.
 constexpr unsigned long escape_wait_ticks = 2;
 // Once ESC [ or ESC O has come, how long each further byte of the sequence may take: a
@@ -302,7 +300,7 @@ int od_get_key(int wait) {
             continue;
         }
         if (!wait) return 0;
-        kit::idle_wait(idle_wait_ms);
+        kit::idle_wait(-1);  // until a key comes or a watch is due
     }
 }
 

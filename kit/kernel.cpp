@@ -27,6 +27,7 @@
 
 namespace {
 
+// Before a session (and while it ends) nothing is due; a wait still ends within this.
 constexpr int MAX_WAIT_MS = 1000;
 constexpr std::uint64_t minute_ms = 60000;
 constexpr std::uint64_t warn_before_ms = 10000;
@@ -308,10 +309,13 @@ void run_watches() {
     update_status(now);
 }
 
-// Milliseconds until the next watch is due, at most MAX_WAIT_MS.
+// Milliseconds until the next watch is due: the caller's next minute (the time limit, the
+// status line's minutes), the inactivity warning or its end, and a line's carrier where no wait
+// can see it go. Input, a signal or the sysop's keys wake a wait before that; nothing else can
+// change what the caller or the console shows, so an idle door sleeps until then.
 int due_in_ms() {
-    std::uint64_t wait = MAX_WAIT_MS;
-    if (!ks.open || ks.stopping) return static_cast<int>(wait);
+    if (!ks.open || ks.stopping) return MAX_WAIT_MS;
+    std::uint64_t wait = minute_ms;
     std::uint64_t now = kit::now_ms();
     auto sooner = [&](std::uint64_t at) {
         std::uint64_t in = at > now ? at - now : 0;
@@ -320,6 +324,9 @@ int due_in_ms() {
     sooner(ks.minute_start + minute_ms);
     if (od_control.od_inactivity != 0)
         sooner(ks.last_key + (ks.warned ? inactivity_ms() : warn_at_ms()));
+    const kit::Line* line = kit::line_current();
+    if (remote() && line && line->carrier_poll_ms() > 0)
+        sooner(ks.last_look + static_cast<std::uint64_t>(line->carrier_poll_ms()));
     return static_cast<int>(wait);
 }
 

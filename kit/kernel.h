@@ -5,8 +5,9 @@
 
 namespace kit {
 
-// Blocks until input may be there or the next watch is due (at most about one second, less
-// when timeout_ms is smaller). Flushes the transmit buffer first. Never spins.
+// Blocks until input may be there, a signal came or the next watch is due (the caller's next
+// minute, the inactivity warning or its end; less when timeout_ms is smaller, -1 for no limit
+// of the caller's own). Flushes the transmit buffer first. Never spins.
 void idle_wait(int timeout_ms);
 
 // Waits ms milliseconds with the kernel's watches running throughout: a hang-up, a caught

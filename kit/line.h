@@ -31,6 +31,9 @@ public:
     virtual int input_fd() const = 0;
     // The descriptor to wait on for output space, -1 for none.
     virtual int output_fd() const { return input_fd(); }
+    // How often a waiting kernel must look at carrier, in milliseconds; 0 when a lost carrier
+    // wakes the wait by itself (end of input, a hang-up seen by poll).
+    virtual int carrier_poll_ms() const { return 0; }
 };
 
 // The line in use (none before od_init, and in local sessions a local line that drops output).

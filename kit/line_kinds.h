@@ -88,9 +88,12 @@ public:
     ~SerialLine() override;
     bool carrier() override;
     void hangup() override;  // DTR down until DCD goes, at most 5 s
+    // DCD is read, not waited on: a wait looks at it every second where it can be read.
+    int carrier_poll_ms() const override { return modem_lines_ ? 1000 : 0; }
 
 private:
     bool owned_;
+    bool modem_lines_ = false;
     RawMode raw_;
 };
 

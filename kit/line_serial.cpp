@@ -24,6 +24,8 @@ int open_serial_device(const char* path) {
 // DCD must end the session through the kernel, not stall reads.
 SerialLine::SerialLine(int fd, bool owned, std::uint32_t baud) : FdLine(fd, fd), owned_(owned) {
     raw_.enter(fd, baud, true);
+    int bits = 0;
+    modem_lines_ = ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
 SerialLine::~SerialLine() {

@@ -119,19 +119,54 @@ TEST_F(KernelTest, KeysReachTheBufferAndStopAndPauseKeysAreNoted) {
     }
 }
 
-TEST_F(KernelTest, IdleWaitSleepsNoLongerThanTheNextWatch) {
-    static int asked = -1;
-    kit::set_idle_hook([](int ms) { asked = ms; });
-    od_control.od_inactivity = 11;  // warning due 1 s after the start
-    test_clock::advance(600);
-    kit::idle_wait(5000);
-    EXPECT_EQ(asked, 400);
-    kit::idle_wait(100);
-    EXPECT_EQ(asked, 100);
+// A line whose carrier is read from modem lines that no wait can see change.
+class ModemLine : public FakeLine {
+public:
+    int carrier_poll_ms() const override { return 1000; }
+};
+
+int asked_wait = -1;
+
+TEST_F(KernelTest, IdleWaitSleepsUntilTheNextWatchIsDue) {
+    struct Case {
+        const char* what;
+        int inactivity;        // seconds, 0 for none
+        std::uint64_t idle;    // ms since the session began, without a key
+        int timeout;           // the caller's own limit, -1 for none
+        int expected;
+    };
+    const Case cases[] = {
+        {"the inactivity warning", 11, 600, 5000, 400},
+        {"the caller's own limit is shorter", 11, 600, 100, 100},
+        {"the minute tick, no inactivity watch", 0, 600, -1, 59400},
+        {"the minute tick before a far inactivity warning", 200, 600, -1, 59400},
+        {"the warning before the minute tick", 30, 15000, -1, 5000},
+        {"the end of inactivity after the warning", 30, 25000, -1, 5000},
+        {"the next minute after the first", 0, 61000, -1, 59000},
+    };
+    kit::set_idle_hook([](int ms) { asked_wait = ms; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorded_session_begin();
+        kit::set_idle_hook([](int ms) { asked_wait = ms; });
+        od_control.od_inactivity = c.inactivity;
+        test_clock::advance(c.idle);
+        od_kernel();  // the watches of the moment: a minute counted, a warning sent
+        asked_wait = -1;
+        kit::idle_wait(c.timeout);
+        EXPECT_EQ(asked_wait, c.expected);
+    }
+}
+
+TEST_F(KernelTest, IdleWaitLooksAtAModemLinesCarrierEverySecond) {
+    recorded_session_begin(std::make_unique<ModemLine>());
+    kit::set_idle_hook([](int ms) { asked_wait = ms; });
     od_control.od_inactivity = 0;
+    test_clock::advance(300);
+    od_kernel();
     kit::idle_wait(-1);
-    EXPECT_LE(asked, 1000);
-    EXPECT_GT(asked, 0);
+    EXPECT_GT(asked_wait, 0);
+    EXPECT_LE(asked_wait, 1000);
 }
 
 TEST_F(KernelTest, StatusLineShowsTheCaller) {
