@@ -29,6 +29,8 @@ namespace {
 
 // Before a session (and while it ends) nothing is due; a wait still ends within this.
 constexpr int MAX_WAIT_MS = 1000;
+constexpr int END_WAIT_MS = 5000;
+constexpr int END_NOTICE_WAIT_MS = 1000;
 constexpr std::uint64_t minute_ms = 60000;
 constexpr std::uint64_t warn_before_ms = 10000;
 constexpr std::uint64_t status_every_ms = 250;
@@ -370,7 +372,10 @@ void watched_pause(int ms) {
 
 bool wait_for_output(int fd) {
     pollfd out{fd, POLLOUT, 0};
-    if (ks.stopping) return poll(&out, 1, 5000) > 0;
+    // While the session ends, its last bytes wait up to 5 s for a slow reader; the notice of an
+    // end decided inside a wait for that reader (the caller's time ran out while a display file
+    // was held up) gets a second, about what the line's bounded queue takes to make room.
+    if (ks.stopping) return poll(&out, 1, ks.output_wait ? END_NOTICE_WAIT_MS : END_WAIT_MS) > 0;
     if (!ks.open || ks.output_wait) {
         poll(&out, 1, MAX_WAIT_MS);
         return true;

@@ -27,6 +27,9 @@ public:
     virtual void hangup() = 0;
     // Discards received bytes that were not read yet.
     virtual void purge_input() {}
+    // Discards bytes written but not yet sent to the caller, where the line can take them back
+    // (a terminal's output queue); a socket's queue is kept short instead.
+    virtual void purge_output() {}
     // The descriptor to wait on for input, -1 for none (local line).
     virtual int input_fd() const = 0;
     // The descriptor to wait on for output space, -1 for none.
@@ -45,7 +48,7 @@ Line* line_current();
 void tx_send(const unsigned char* buf, std::size_t n);
 void tx_send_byte(unsigned char c);
 void tx_flush();            // hands the buffer to the line
-void tx_purge();            // drops what is queued, not sent yet
+void tx_purge();            // drops what is queued, here and in the line where it can
 bool tx_empty();
 std::uint64_t tx_total();   // bytes handed to tx_send since the start, sent or not
 void tx_drain();            // flushes and waits until the line has taken everything

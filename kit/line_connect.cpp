@@ -20,7 +20,10 @@
 
 namespace kit {
 
-RawSocketLine::RawSocketLine(int fd) : FdLine(fd, fd) { socket_ = true; }
+RawSocketLine::RawSocketLine(int fd) : FdLine(fd, fd) {
+    socket_ = true;
+    bound_send_queue(fd, od_control.baud);
+}
 
 void RawSocketLine::hangup() {
     if (in_ >= 0) ::shutdown(in_, SHUT_RDWR);

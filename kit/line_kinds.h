@@ -26,6 +26,7 @@ public:
     bool carrier() override { return !lost_; }
     void hangup() override;  // closes both descriptors
     void purge_input() override;
+    void purge_output() override;
     int input_fd() const override { return in_; }
     int output_fd() const override { return out_; }
 
@@ -48,8 +49,13 @@ private:
 // Standard I/O: fd 0 in, fd 1 out.
 std::unique_ptr<Line> make_stdio_line();
 
+// Holds what the kernel queues on a socket for the caller to about a second at bps (the drop
+// file's rate), so that Stop, Pause and the kernel's notices reach the caller within it.
+void bound_send_queue(int fd, std::uint32_t bps);
+
 // A TCP connection taken as it is: the connect-back line, on which the BBS has already
-// translated the caller's protocol, and the base of the telnet line.
+// translated the caller's protocol, and the base of the telnet line. Its send queue is bounded
+// by the caller's rate.
 class RawSocketLine : public FdLine {
 public:
     explicit RawSocketLine(int fd);

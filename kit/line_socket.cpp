@@ -1,8 +1,30 @@
 // The telnet socket line: telnet commands taken out of the input and answered, 0xFF doubled on
-// the way out, the answers sent between writes of data, never inside one.
+// the way out, the answers sent between writes of data, never inside one; and the bound on what
+// any socket line queues for the caller.
+#include <sys/socket.h>
+
 #include "kit/line_kinds.h"
 
 namespace kit {
+
+namespace {
+// The rate taken when the drop file gives none, as for a telnet caller.
+constexpr std::uint32_t DEFAULT_BPS = 38400;
+// Above this many bytes a second the kernel's own sizing is no longer than the bound would be.
+constexpr std::uint32_t UNBOUNDED_BYTES_PER_SECOND = 1u << 21;
+}  // namespace
+
+// Left alone, the kernel grows a socket's send queue to megabytes for a reader that keeps up
+// at all: at 38400 bps, minutes of a display file that Stop could no longer take back. The
+// kernel doubles the size asked for (for its own bookkeeping), and what it then holds of the
+// caller's bytes is about that doubled size, so half a second's bytes are asked for; it raises
+// a size below its minimum (a few KiB) to that.
+void bound_send_queue(int fd, std::uint32_t bps) {
+    const std::uint32_t bytes_per_second = (bps != 0 ? bps : DEFAULT_BPS) / 10;
+    if (bytes_per_second >= UNBOUNDED_BYTES_PER_SECOND) return;
+    const int size = static_cast<int>(bytes_per_second / 2);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
 
 namespace {
 struct Busy {

@@ -66,6 +66,10 @@ void FdLine::purge_input() {
     }
 }
 
+void FdLine::purge_output() {
+    if (out_ >= 0 && is_tty(out_)) tcflush(out_, TCOFLUSH);
+}
+
 void FdLine::close_fds() {
     // Last held, first put back: fd 0 and 1 may share one file description.
     out_nb_.restore();

@@ -108,7 +108,10 @@ void tx_flush() {
     }
 }
 
-void tx_purge() { tx_used = tx_writing ? tx_inflight : 0; }
+void tx_purge() {
+    tx_used = tx_writing ? tx_inflight : 0;
+    if (current_line) current_line->purge_output();
+}
 
 bool tx_empty() { return tx_used == 0; }
 
@@ -119,14 +122,20 @@ std::uint64_t tx_writes() { return tx_handed; }
 std::uint64_t tx_total() { return tx_taken; }
 
 // Line::write returns once the descriptor has taken every byte, so a flush is a drain. Inside
-// a flush that is waiting for a slow reader (od_exit from the kernel) there is nothing more to
-// do: what is queued behind it is dropped.
+// a flush that is waiting for a slow reader (od_exit from the kernel, the caller's time used
+// up during a display file), the rest of the part in flight is given up, and what the kernel
+// queued behind it (its notice of why the session ends) goes out on its own; the line's queue
+// is short, so it arrives within about a second.
 void tx_drain() {
-    if (tx_writing) {
-        tx_purge();
+    if (!tx_writing) {
+        tx_flush();
         return;
     }
-    tx_flush();
+    const std::size_t from = tx_inflight;
+    const std::size_t n = tx_used - from;
+    if (current_line) current_line->purge_output();
+    if (n > 0 && current_line) current_line->write(tx_buf.data() + from, n);
+    tx_used = from;
 }
 
 }  // namespace kit

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -142,11 +143,15 @@ int listen_loopback(sockaddr_in& addr, std::string& error) {
 
 // The three ends of a loopback TCP connection: ours and the door's. The listener is closed
 // before returning, so the port is free again.
-bool socket_pair_tcp(int& ours, int& theirs, std::string& error) {
+// A receive buffer asked for before the connection is made (0: the system's own) bounds the
+// window our end offers.
+bool socket_pair_tcp(int& ours, int& theirs, std::string& error, int receive_buffer = 0) {
     sockaddr_in addr{};
     int listener = listen_loopback(addr, error);
     if (listener < 0) return false;
     ours = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (ours >= 0 && receive_buffer > 0)
+        ::setsockopt(ours, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     if (ours < 0 || ::connect(ours, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         error = std::string("connect: ") + std::strerror(errno);
         ::close(listener);
@@ -207,6 +212,9 @@ bool DoorProcess::start(const DoorOptions& o) {
         return false;
     }
     kind_ = o.line;
+    reader_rate_ = o.line == LineKind::socket ? o.reader_bytes_per_second : 0;
+    reader_start_ = clock_type::now();
+    line_read_ = 0;
     std::string program = o.program;
 #ifdef QUIPWALL_BIN
     if (program.empty()) program = QUIPWALL_BIN;
@@ -251,7 +259,11 @@ bool DoorProcess::start(const DoorOptions& o) {
             child_out = p[1];
         } else {
             int ours = -1, theirs = -1;
-            if (!socket_pair_tcp(ours, theirs, error_)) return false;
+            // A slow caller's end holds little, as a modem or a distant client does.
+            constexpr int SLOW_READER_BUFFER = 2048;
+            if (!socket_pair_tcp(ours, theirs, error_,
+                                 o.reader_bytes_per_second > 0 ? SLOW_READER_BUFFER : 0))
+                return false;
             in_fd_ = out_fd_ = ours;
             same_in_out_ = true;
             child_sock = theirs;
@@ -377,15 +389,31 @@ void DoorProcess::add_line_bytes(const char* p, std::size_t n) {
     }
 }
 
+std::size_t DoorProcess::line_allowance() const {
+    if (reader_rate_ <= 0) return SIZE_MAX;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() -
+                                                                          reader_start_).count();
+    const auto may = static_cast<std::size_t>(ms) * static_cast<std::size_t>(reader_rate_) / 1000;
+    return may > line_read_ ? may - line_read_ : 0;
+}
+
+int DoorProcess::line_allowance_in_ms() const {
+    return reader_rate_ <= 0 || line_allowance() > 0 ? 0 : std::max(1, 1000 / reader_rate_ + 1);
+}
+
 bool DoorProcess::pump(int timeout_ms) {
     pollfd fds[6];
     int* owners[6];
     int n = 0;
+    const bool line_held = line_allowance() == 0;
     for (int* fd : {&listen_fd_, &out_fd_, &err_fd_, &aux_fd_, &console_fd_}) {
-        if (*fd < 0) continue;
+        if (*fd < 0 || (fd == &out_fd_ && line_held)) continue;
         fds[n] = {*fd, POLLIN, 0};
         owners[n++] = fd;
     }
+    // A slow reader's line is looked at again once it may read a little more.
+    if (line_held && out_fd_ >= 0 && timeout_ms > line_allowance_in_ms())
+        timeout_ms = line_allowance_in_ms();
     int pid_slot = -1;
     if (pidfd_ >= 0 && !exited_) {
         pid_slot = n;
@@ -410,10 +438,15 @@ bool DoorProcess::pump(int timeout_ms) {
         }
         char buf[4096];
         for (;;) {
-            ssize_t got = ::read(fd, buf, sizeof buf);
+            const std::size_t cap = &fd == &out_fd_ ? std::min(sizeof buf, line_allowance()) : sizeof buf;
+            if (cap == 0) break;
+            ssize_t got = ::read(fd, buf, cap);
             if (got > 0) {
                 std::size_t len = static_cast<std::size_t>(got);
-                if (&fd == &out_fd_) add_line_bytes(buf, len);
+                if (&fd == &out_fd_) {
+                    line_read_ += len;
+                    add_line_bytes(buf, len);
+                }
                 else if (&fd == &err_fd_) err_.append(buf, len);
                 else if (&fd == &console_fd_) console_.append(buf, len);
                 else aux_.append(buf, len);

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ struct DoorOptions {
     // the door of a socket line draws its local screen (console_log()). Not for pty lines,
     // whose terminal is the caller's; a door on pipes draws no console.
     bool console = false;
+    // A socket line's caller that reads no faster than this many bytes a second (0: as fast as
+    // the harness is asked to), with a receive buffer of a few KiB: a caller on a slow line,
+    // whose bytes wait in the door's send queue rather than in the harness.
+    int reader_bytes_per_second = 0;
 };
 
 // One run of the door. Every descriptor the harness keeps is close-on-exec, so doors started
@@ -91,6 +96,8 @@ public:
 
 private:
     bool pump(int timeout_ms);  // one poll round; false when nothing is left to watch
+    std::size_t line_allowance() const;  // what a slow reader may read now
+    int line_allowance_in_ms() const;    // until it may read again
     void add_line_bytes(const char* p, std::size_t n);
     void reap(bool block);
     void kill_now();
@@ -109,6 +116,9 @@ private:
     int exit_code_ = -1;
     std::string log_, raw_, err_, aux_, console_, error_;
     int telnet_state_ = 0;
+    int reader_rate_ = 0;                      // DoorOptions::reader_bytes_per_second
+    std::chrono::steady_clock::time_point reader_start_{};
+    std::size_t line_read_ = 0;                // bytes read from the line so far
 };
 
 }  // namespace harness

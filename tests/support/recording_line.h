@@ -20,8 +20,10 @@ public:
     bool carrier() override { return connected; }
     void hangup() override { connected = false; hung_up = true; }
     void purge_input() override { incoming.clear(); }
+    void purge_output() override { ++output_purges; }
     int input_fd() const override { return -1; }
     bool hung_up = false;
+    int output_purges = 0;  // calls of purge_output(): queued output the line was told to drop
 };
 
 // The test clock: both clocks move only when the test says so (or when the door waits idle

@@ -144,10 +144,9 @@ TEST_F(KernelTest, IdleWaitSleepsUntilTheNextWatchIsDue) {
         {"the end of inactivity after the warning", 30, 25000, -1, 5000},
         {"the next minute after the first", 0, 61000, -1, 59000},
     };
-    kit::set_idle_hook([](int ms) { asked_wait = ms; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        recorded_session_begin();
+        fresh_session();
         kit::set_idle_hook([](int ms) { asked_wait = ms; });
         od_control.od_inactivity = c.inactivity;
         test_clock::advance(c.idle);

@@ -1,5 +1,6 @@
 // The transmit buffer: one write to the line per full buffer, the rest before every wait for
 // input, nothing lost or reordered.
+#include <memory>
 #include <string>
 
 #include "kit/kernel.h"
@@ -74,6 +75,35 @@ TEST_F(TxBufTest, PurgeDropsWhatWasNotSent) {
     EXPECT_TRUE(kit::tx_empty());
     send("kept");
     EXPECT_EQ(take_sent(), "kept");
+}
+
+// A line on which the session ends while a buffer is on its way, as when the caller's time runs
+// out while a slow reader holds a display file up: the kernel queues its notice behind the
+// buffer in flight and ends the session from inside the write.
+class LineEndingMidWrite : public FakeLine {
+public:
+    bool write(const unsigned char* buf, std::size_t n) override {
+        if (ended) return FakeLine::write(buf, n);
+        ended = true;
+        const std::string notice = "Your time is up.";
+        kit::tx_send(reinterpret_cast<const unsigned char*>(notice.data()), notice.size());
+        od_exit(3, FALSE);
+    }
+    bool ended = false;
+};
+
+TEST_F(TxBufTest, TheKernelsNoticeGoesOutWhenTheSessionEndsInsideAWrite) {
+    auto owned = std::make_unique<LineEndingMidWrite>();
+    LineEndingMidWrite* mid = owned.get();
+    recorded_session_begin(std::move(owned));
+    try {
+        send(pattern(2000));
+        FAIL() << "the session did not end";
+    } catch (const DoorExit& e) {
+        EXPECT_EQ(e.errorlevel, 3);
+    }
+    EXPECT_EQ(mid->sent, "Your time is up.") << "the notice, not the rest of the buffer in flight";
+    EXPECT_EQ(mid->output_purges, 1) << "what the line held of the buffer is dropped first";
 }
 
 TEST_F(TxBufTest, NothingIsWrittenWithoutALineAndAFailedWriteDropsTheBuffer) {

@@ -353,6 +353,7 @@ TEST_F(SendFileTest, StopKeyEndsAfterTheCurrentLineDropsQueuedTextAndStaysInTheB
     EXPECT_EQ(screen_text(4, 1, 6), "      ") << "nothing after the current line";
     // The test clock stands still, so the lines were all still queued when the stop came.
     EXPECT_EQ(take_sent(), "");
+    EXPECT_EQ(line->output_purges, 1) << "what the line still held is dropped too";
     EXPECT_EQ(od_get_key(FALSE), 's');
 }
 

@@ -1,0 +1,95 @@
+// A caller on a slow telnet line: a loopback socket whose reader takes 4800 bytes a second (the
+// drop file says 38400 bps) while an 8 MiB menu file goes out. What the caller still receives
+// after Stop or Pause is what was queued below the door when the key came, so it must be a
+// few seconds' worth, not the megabytes a kernel's send queue would grow to; and a hang-up in
+// the middle of the file ends the door at once.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/e2e/wall_caller.h"
+
+namespace wall_e2e {
+namespace {
+
+constexpr int READER_RATE = 4800;       // bytes a second the caller takes
+constexpr std::size_t FILE_BYTES = 8u << 20;
+constexpr std::size_t LINE_BYTES = 80;  // each line of the menu file
+// The line the caller has received about three seconds into the file.
+constexpr int KEY_LINE = 3 * READER_RATE / LINE_BYTES;
+// A few seconds' worth: what may still arrive after the key.
+constexpr std::size_t FEW_SECONDS = 3 * READER_RATE;
+constexpr const char* WINDOW_PROMPT = "Choose Your Destiny: ";
+
+std::string numbered_line(int n) {
+    char head[32];
+    std::snprintf(head, sizeof head, "menu line %07d ", n);
+    std::string line(head);
+    line.append(LINE_BYTES - 2 - line.size(), '.');
+    return line + "\r\n";
+}
+
+class SlowLine : public WallSession {
+protected:
+    void SetUp() override {
+        WallSession::SetUp();
+        caller.ansi = true;
+        harness::DoorOptions o = options_on(harness::LineKind::socket);
+        std::string menu;
+        menu.reserve(FILE_BYTES);
+        for (int n = 0; menu.size() + LINE_BYTES <= FILE_BYTES; ++n) menu += numbered_line(n);
+        ASSERT_TRUE(dir.write("QMENU.ANS", menu));
+        o.reader_bytes_per_second = READER_RATE;
+        ASSERT_TRUE(door.start(o)) << door.error();
+    }
+    // Waits until the caller has received the file up to line n; the bytes received then.
+    std::size_t received_up_to(int n) {
+        EXPECT_TRUE(door.wait_for(numbered_line(n), 20000)) << "the file is not on its way";
+        return door.output().size();
+    }
+    // The bytes of the file the caller received after the first `at` bytes of the log: up to
+    // the menu window's first escape code (the file has none), or all that came.
+    std::size_t file_bytes_after(std::size_t at) {
+        const std::string& log = door.output();
+        const std::size_t last = log.rfind("menu line ");
+        if (last == std::string::npos || last < at) return 0;
+        const std::size_t window = log.find('\x1b', last);
+        return (window == std::string::npos ? log.size() : window) - at;
+    }
+};
+
+TEST_F(SlowLine, StopLeavesAFewSecondsOfTheFileThenTheMenuWindow) {
+    const std::size_t at_key = received_up_to(KEY_LINE);
+    key("s");
+    EXPECT_TRUE(door.wait_for(WINDOW_PROMPT, 10000, at_key))
+        << "no menu window within 10 s of Stop; received " << door.output().size() - at_key
+        << " bytes after the key";
+    EXPECT_LE(file_bytes_after(at_key), FEW_SECONDS);
+    const std::string& log = door.output();
+    EXPECT_EQ(log.find(numbered_line(2 * KEY_LINE)), std::string::npos) << "the file went on";
+    key("Q");
+    EXPECT_EQ(finish(), 10);
+}
+
+TEST_F(SlowLine, PauseHoldsTheFileWithinAFewSecondsUntilTheNextKey) {
+    const std::size_t at_key = received_up_to(KEY_LINE);
+    key("p");
+    // Whatever was queued drains at the reader's rate; a few seconds later nothing more comes.
+    door.settle(1500, 8000);
+    const std::size_t held = door.output().size();
+    EXPECT_LE(held - at_key, FEW_SECONDS) << "bytes after Pause";
+    door.settle(1500, 1500);
+    EXPECT_EQ(door.output().size(), held) << "the file went on during the pause";
+    key(" ");
+    EXPECT_TRUE(door.wait_for("menu line ", 5000, held)) << "the file did not go on after a key";
+}
+
+TEST_F(SlowLine, AHangUpDuringTheFileEndsTheDoorWithinSeconds) {
+    received_up_to(KEY_LINE);
+    door.close_input();
+    EXPECT_EQ(door.wait_exit(5000), 1) << "carrier lost";
+}
+
+}  // namespace
+}  // namespace wall_e2e
