@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/door_setup.h"
 #include "bench/table.h"
 #include "tests/harness/door_process.h"
 #include "tests/harness/dropfile_writers.h"
@@ -34,69 +35,26 @@ long long cpu_ns(pid_t pid) {
     return ns;
 }
 
-long peak_rss_kib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
+long peak_rss_kib(pid_t pid) { return proc_field(pid, "status", "VmHWM:"); }
+
+// The times a process was put back to run: woken from a sleep, or taken up again after the
+// scheduler put it aside.
+long wake_ups(pid_t pid) {
+    const long woken = proc_field(pid, "status", "voluntary_ctxt_switches:");
+    const long resumed = proc_field(pid, "status", "nonvoluntary_ctxt_switches:");
+    return woken < 0 || resumed < 0 ? -1 : woken + resumed;
 }
 
 double ms_between(clock_type::time_point a, clock_type::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// The kinds of caller: DOOR32.SYS on standard I/O (a handle that is no socket), emulation
-// 0 ASCII, 1 ANSI, 2 AVATAR.
+// The kinds of caller: DOOR32.SYS emulation 0 ASCII, 1 ANSI, 2 AVATAR.
 struct Kind {
     const char* name;
     char emulation;
 };
 constexpr Kind KINDS[] = {{"ASCII", '0'}, {"ANSI", '1'}, {"AVATAR", '2'}};
-
-std::string door32(char emulation) {
-    harness::Caller caller;
-    caller.ansi = emulation != '0';
-    caller.avatar = emulation == '2';
-    return harness::door32_sys(caller, -1);
-}
-
-// A full wall: eleven messages whose lines are 66 characters, some with stored colour codes.
-std::string full_wall() {
-    std::string record(8858, '\0');
-    const auto put16 = [&](std::size_t at, int v) {
-        record[at] = static_cast<char>(v & 0xFF);
-        record[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-    };
-    put16(0, 11);
-    for (int slot = 1; slot <= 11; ++slot) {
-        std::string l1 = "|12|Message " + std::to_string(slot) + " |14|of the wall, |10|in colour ";
-        while (l1.size() < 66 + 12) l1 += '.';
-        std::string l2(66, static_cast<char>('a' + slot));
-        const std::string from = "Caller " + std::to_string(slot);
-        put16(2 + 2 * slot, 1 + slot % 14);
-        record.replace(26 + 36 * slot, from.size(), from);
-        record.replace(458 + 350 * slot, l1.size(), l1);
-        record.replace(4658 + 350 * slot, l2.size(), l2);
-    }
-    return record;
-}
-
-bool prepare_bbs(harness::TempDir& dir, char emulation, const std::string& config_extra = "") {
-    if (!dir.ok() || !dir.copy_from(std::string(EXAMPLES_DIR) + "/bbs")) return false;
-    std::string config;
-    dir.read("QUIPWALL.CFG", config);
-    return dir.write("QUIPWALL.CFG", config + "\r\nInactivityTimeout 32767\r\n" + config_extra) &&
-           dir.write("DOOR32.SYS", door32(emulation)) && dir.write("QUIPWALL.DAT", full_wall());
-}
-
-harness::DoorOptions door_options(const harness::TempDir& dir) {
-    harness::DoorOptions o;
-    o.workdir = dir.path();
-    o.args = {dir.file("DOOR32.SYS")};
-    o.line = harness::LineKind::pipes;
-    return o;
-}
 
 // -- processor time while waiting --------------------------------------------------------------
 
@@ -118,9 +76,11 @@ void idle_cpu(int seconds) {
     close(p[0]);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const long long d0 = cpu_ns(door.pid()), r0 = cpu_ns(blocked);
+    const long w0 = wake_ups(door.pid()), b0 = wake_ups(blocked);
     const auto t0 = clock_type::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const long long d1 = cpu_ns(door.pid()), r1 = cpu_ns(blocked);
+    const long w1 = wake_ups(door.pid()), b1 = wake_ups(blocked);
     const double wall_ns = ms_between(t0, clock_type::now()) * 1e6;
     close(p[1]);
     waitpid(blocked, nullptr, 0);
@@ -134,6 +94,12 @@ void idle_cpu(int seconds) {
              fmt("%.4f%% of a core (%.2f ms)", door_pct, static_cast<double>(d1 - d0) / 1e6),
              fmt("%.4f%% (a process blocked in a read)", ref_pct), "< 0.5% of a core",
              verdict(door_pct < 0.5)});
+    // Due in a minute at the menu: the caller's minute; nothing else, with no console.
+    const double per_minute = static_cast<double>(w1 - w0) * 60.0 / seconds;
+    add_row({fmt("Wake-ups per idle minute at the menu, over %d s (ASCII, pipes)", seconds),
+             fmt("%ld in %d s: %.1f a minute", w1 - w0, seconds, per_minute),
+             fmt("%ld (a process blocked in a read)", b1 - b0), "<= 3 a minute",
+             verdict(w0 >= 0 && per_minute <= 3)});
 }
 
 // -- system calls per screen -------------------------------------------------------------------
@@ -142,9 +108,11 @@ struct Calls {
     int line_reads = 0, empty_reads = 0, line_writes = 0, polls = 0, waits = 0, others = 0;
 };
 
-// Counts the calls of strace's lines [from, to): reads of fd 0, writes to fd 1, polls (those with
-// a timeout are waits), and everything else.
-Calls count_calls(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+// Counts the calls of strace's lines [from, to): reads of the line's input (fd 0, or the socket),
+// writes to its output (fd 1, or the socket), polls (those with a timeout are waits), and
+// everything else.
+Calls count_calls(const std::vector<std::string>& lines, std::size_t from, std::size_t to,
+                  const std::string& in_fd, const std::string& out_fd) {
     Calls c;
     for (std::size_t i = from; i < to && i < lines.size(); ++i) {
         const std::string& l = lines[i];
@@ -155,10 +123,10 @@ Calls count_calls(const std::vector<std::string>& lines, std::size_t from, std::
         const std::string first = l.substr(paren + 1, l.find_first_of(",)", paren) - paren - 1);
         const std::size_t eq = l.rfind(") = ");
         const std::string result = eq == std::string::npos ? "" : l.substr(eq + 4);
-        if (name == "read" && first == "0") {
+        if (name == "read" && first == in_fd) {
             ++c.line_reads;
             if (result.rfind("-1", 0) == 0) ++c.empty_reads;
-        } else if ((name == "write" || name == "sendto") && first == "1") {
+        } else if ((name == "write" || name == "sendto") && first == out_fd) {
             ++c.line_writes;
         } else if (name == "poll" || name == "ppoll") {
             ++c.polls;
@@ -257,19 +225,50 @@ private:
     std::size_t bytes0_ = 0;
 };
 
-// The calls and bytes of each screen of one session; with LeanOutput in the configuration, for
-// the rows of lean output beside the default bytes.
-void syscalls(const Kind& kind, bool lean = false) {
+// How one session is run: with LeanOutput in the configuration, on a telnet socket instead of
+// pipes, for a caller on a UTF-8 terminal.
+struct Variant {
+    bool lean = false;
+    bool socket = false;
+    bool utf8 = false;
+};
+
+std::string variant_name(const Variant& v) {
+    std::string name = " caller";
+    if (v.lean) name += ", LeanOutput";
+    if (v.socket) name += ", telnet socket";
+    if (v.utf8) name += ", UTF-8 terminal";
+    return name;
+}
+
+// The rates at which the time a screen takes on the line is shown, bits a second (ten bits a
+// byte), and the longest a screen should take at the slower one.
+constexpr int SLOW_BPS = 9600, FAST_BPS = 38400;
+constexpr double SCREEN_AIM_S = 3.0;
+
+// The calls and bytes of each screen of one session. The aims are the kit's rules for any
+// screen: one write per full transmit buffer and one for what is left when the screen waits
+// for each of its keys; at most one read per key, none finding nothing.
+void syscalls(const Kind& kind, const Variant& v = {}) {
     harness::TempDir dir;
-    if (!prepare_bbs(dir, kind.emulation, lean ? "LeanOutput\r\n" : "")) return;
+    const int socket_fd = 3;
+    if (!prepare_bbs(dir, kind.emulation, v.lean ? "LeanOutput\r\n" : "", v.socket ? socket_fd : -1))
+        return;
     const std::string trace = dir.file("trace");
     harness::DoorOptions o = door_options(dir);
     o.program = "/usr/bin/strace";
     o.args = {"-qq", "-o", trace, QUIPWALL_BIN, dir.file("DOOR32.SYS")};
+    if (v.utf8) o.args.push_back("UTF8");
+    if (v.socket) {
+        o.line = harness::LineKind::socket;
+        o.socket_fd = socket_fd;
+    }
+    const std::string in_fd = v.socket ? std::to_string(socket_fd) : "0";
+    const std::string out_fd = v.socket ? in_fd : "1";
     harness::DoorProcess door;
-    const char* caller = lean ? " caller, LeanOutput" : " caller";
+    const std::string caller = variant_name(v);
     if (access(o.program.c_str(), X_OK) != 0 || !door.start(o)) {
-        add_row({fmt("System calls, %s%s", kind.name, caller), "strace not found", "", "", ""});
+        add_row({fmt("System calls, %s%s", kind.name, caller.c_str()), "strace not found", "", "", ""});
         return;
     }
     Session s(door, trace, kind.emulation == '0');
@@ -278,19 +277,26 @@ void syscalls(const Kind& kind, bool lean = false) {
     door.wait_exit(10000);
     const std::vector<std::string> lines = read_lines(trace);
     for (const Phase& p : s.phases) {
-        const Calls c = count_calls(lines, p.trace_from, p.trace_to);
-        // Each full buffer goes out as it fills, the rest at the wait that follows.
-        const std::size_t aim_writes = p.bytes / TX_BUFFER + c.waits;
-        const std::size_t aim_reads = p.keys + c.waits;
+        const Calls c = count_calls(lines, p.trace_from, p.trace_to, in_fd, out_fd);
+        const std::size_t aim_writes = p.bytes / TX_BUFFER + static_cast<std::size_t>(p.keys);
+        const std::size_t aim_reads = static_cast<std::size_t>(p.keys);
         const bool met = c.line_writes <= static_cast<int>(aim_writes) &&
                          c.line_reads <= static_cast<int>(aim_reads) && c.empty_reads == 0;
         add_row({fmt("%s, %s%s: bytes; reads (empty); writes; polls (waits); others",
-                     p.name.c_str(), kind.name, caller),
+                     p.name.c_str(), kind.name, caller.c_str()),
                  fmt("%zu B; %d (%d); %d; %d (%d); %d", p.bytes, c.line_reads, c.empty_reads,
                      c.line_writes, c.polls, c.waits, c.others),
                  fmt("%d keys: aim at most %zu writes, %zu reads, none empty", p.keys, aim_writes,
                      aim_reads),
-                 "writes <= full buffers + waits; reads <= keys + waits", verdict(met)});
+                 "writes <= full buffers + keys; reads <= keys", verdict(met)});
+        if (v.lean || v.socket || p.name == "a whole post") continue;
+        // What the screen takes on a line of that rate, the door's own time aside.
+        const double slow = static_cast<double>(p.bytes) * 10 / SLOW_BPS;
+        const double fast = static_cast<double>(p.bytes) * 10 / FAST_BPS;
+        add_row({fmt("%s, %s%s: seconds on the line at %d and %d bps", p.name.c_str(), kind.name,
+                     caller.c_str(), SLOW_BPS, FAST_BPS),
+                 fmt("%.2f s; %.2f s", slow, fast), fmt("%zu B, ten bits a byte", p.bytes),
+                 fmt("<= %.0f s at %d bps", SCREEN_AIM_S, SLOW_BPS), verdict(slow <= SCREEN_AIM_S)});
     }
 }
 
@@ -443,7 +449,9 @@ void door_runs(int idle_seconds) {
     if (part("calls")) {
         for (const Kind& k : KINDS) syscalls(k);
         for (const Kind& k : KINDS)
-            if (k.emulation != '0') syscalls(k, true);
+            if (k.emulation != '0') syscalls(k, {.lean = true});
+        syscalls(KINDS[1], {.socket = true});
+        syscalls(KINDS[1], {.utf8 = true});
     }
     if (part("start")) startup();
     if (part("memory")) session_memory();

@@ -4,6 +4,7 @@
 // file. An ANSI caller on a line that takes everything.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -65,6 +66,14 @@ void put_window() {
     od_puttext(1, 1, 80, 23, (which ^= 1) ? block_a : block_b);
 }
 
+// The bytes of block_a drawn over block_b, every cell changed: the same bytes however many
+// times the benchmark drew the window before.
+std::string window_bytes() {
+    which = 1;
+    put_window();  // block_b
+    return bytes_of(put_window);
+}
+
 void BM_set_attrib(benchmark::State& state) {
     for (auto _ : state) attrib_pair();
 }
@@ -83,15 +92,26 @@ void BM_puttext(benchmark::State& state) {
     for (auto _ : state) put_window();
 }
 void BM_puttext_ref(benchmark::State& state) {
-    const std::string b = bytes_of(put_window);
+    const std::string b = window_bytes();
     for (auto _ : state) od_disp(b.data(), static_cast<int>(b.size()), FALSE);
 }
 void BM_interpreter(benchmark::State& state) {
     for (auto _ : state) phys_emu(ansi_file.data(), ansi_file.size());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ansi_file.size()));
 }
+// The least an interpreter does with every byte: a character stored in the next cell of the
+// screen, wrapping at its end; no code read, no colour, no scrolling.
 void BM_interpreter_ref(benchmark::State& state) {
-    for (auto _ : state) phys_write(plain_file.data(), plain_file.size());
+    std::array<screen_cell, SCREEN_COLS * SCREEN_ROWS> cells{};
+    for (auto _ : state) {
+        std::size_t at = 0;
+        for (char c : plain_file) {
+            cells[at] = {static_cast<unsigned char>(c), 0x07};
+            if (++at == cells.size()) at = 0;
+        }
+        benchmark::DoNotOptimize(cells.data());
+        benchmark::ClobberMemory();
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plain_file.size()));
 }
 
@@ -150,7 +170,7 @@ void inner_runs() {
     benchmark::Initialize(&argc, argv);
     Collect collect;
     benchmark::RunSpecifiedBenchmarks(&collect);
-    const std::size_t put_bytes = bytes_of(put_window).size();
+    const std::size_t put_bytes = window_bytes().size();
     kit::test_session_end();
 
     const auto ns = [&](const char* n) { return collect.ns[n]; };
@@ -163,7 +183,7 @@ void inner_runs() {
              fmt("%.1f us (od_disp of its bytes)", ns("od_puttext_ref") / 1e3), "", ""});
     add_row({"Local screen's interpreter, 1 MiB of ANSI art",
              fmt("%.0f MiB/s", collect.rate["interpreter"] / (1 << 20)),
-             fmt("%.0f MiB/s (plain characters, direct path)", collect.rate["interpreter_ref"] / (1 << 20)),
+             fmt("%.0f MiB/s (its bytes stored straight into the cells)", collect.rate["interpreter_ref"] / (1 << 20)),
              "", ""});
 }
 

@@ -171,6 +171,15 @@ void store_runs() {
     add_row({"One save (re-read, insert, rewrite under lock)", fmt("%.0f us (median of 100)", median(single)),
              fmt("%.0f us (write and sync %zu bytes)", median(plain), sizeof(fileStruct)), "", ""});
 
+    // The same saves made one after another: the longest the last of them could wait if the
+    // nodes took turns with nothing lost between them.
+    std::vector<double> in_a_row;
+    for (int round = 0; round < 5; ++round) {
+        const auto t0 = clock_type::now();
+        for (int i = 0; i < NODES; ++i) timed_save("in a row " + std::to_string(i));
+        in_a_row.push_back(us_since(t0));
+    }
+
     double slowest = 0;
     bool all_stored = true;
     for (int round = 0; round < 5; ++round) {
@@ -181,7 +190,7 @@ void store_runs() {
     }
     add_row({"32 nodes saving at once: the slowest save (5 rounds)",
              fmt("%.0f us; %s", slowest, all_stored ? "every post stored" : "A POST WAS LOST"),
-             fmt("%.0f us (32 single saves one after another)", 32 * median(single)),
+             fmt("%.0f us (32 saves one after another, median of 5 rounds)", median(in_a_row)),
              "every post stored", verdict(all_stored)});
 
     history_runs();

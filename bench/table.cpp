@@ -37,11 +37,13 @@ bool part(const char* name) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
-    int idle_seconds = 10;
+    // A whole minute by default: the wake-ups of an idle minute are counted, not scaled up.
+    int idle_seconds = 60;
     if (argc > 1) idle_seconds = std::atoi(argv[1]);
-    if (idle_seconds <= 0) idle_seconds = 10;
+    if (idle_seconds <= 0) idle_seconds = 60;
     std::fprintf(stderr, "measuring (this takes a few minutes)...\n");
     bench::door_runs(idle_seconds);
+    bench::caller_runs();
     if (bench::part("store")) bench::store_runs();
     if (bench::part("inner")) bench::inner_runs();
     std::printf("| What | Figure | Reference (same run) | Target | |\n|---|---|---|---|---|\n");

@@ -24,6 +24,9 @@ bool part(const char* name);
 // The door through the harness: idle processor time, system calls and bytes per screen for each
 // kind of caller, start-up time, peak memory, a large display file beside cat.
 void door_runs(int idle_seconds);  // parts idle, calls, start, memory, display
+// What callers and sysops feel: start to the menu, memory per node with 1 to 128 nodes, the
+// bytes a slow telnet caller still gets after Stop.
+void caller_runs();  // parts start, memory, stop
 // The message store: one save, and 32 nodes saving at once.
 void store_runs();  // part store
 // The inner operations under Google Benchmark, when it was built in.

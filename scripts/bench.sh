@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a Release door with the benchmarks and prints the benchmark table (Markdown), each
-# figure beside the reference measured in the same run. Takes about four minutes.
-# Arguments go to bench_table: the seconds of the idle measurement (10).
+# figure beside the reference measured in the same run. Takes about four minutes (a minute of
+# it the idle door).
+# Arguments go to bench_table: the seconds of the idle measurement (60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
