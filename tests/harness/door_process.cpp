@@ -389,15 +389,19 @@ void DoorProcess::add_line_bytes(const char* p, std::size_t n) {
     }
 }
 
-std::size_t DoorProcess::line_allowance() const {
+std::size_t DoorProcess::line_allowance() {
     if (reader_rate_ <= 0) return SIZE_MAX;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() -
                                                                           reader_start_).count();
     const auto may = static_cast<std::size_t>(ms) * static_cast<std::size_t>(reader_rate_) / 1000;
+    // A line carries nothing while nothing is sent, so time without bytes is not saved up for
+    // a burst: at most a tenth of a second's bytes wait to be read at once.
+    const std::size_t most = static_cast<std::size_t>(reader_rate_) / 10 + 1;
+    if (may > line_read_ + most) line_read_ = may - most;
     return may > line_read_ ? may - line_read_ : 0;
 }
 
-int DoorProcess::line_allowance_in_ms() const {
+int DoorProcess::line_allowance_in_ms() {
     return reader_rate_ <= 0 || line_allowance() > 0 ? 0 : std::max(1, 1000 / reader_rate_ + 1);
 }
 

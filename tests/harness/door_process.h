@@ -96,8 +96,8 @@ public:
 
 private:
     bool pump(int timeout_ms);  // one poll round; false when nothing is left to watch
-    std::size_t line_allowance() const;  // what a slow reader may read now
-    int line_allowance_in_ms() const;    // until it may read again
+    std::size_t line_allowance();     // what a slow reader may read now
+    int line_allowance_in_ms();       // until it may read again
     void add_line_bytes(const char* p, std::size_t n);
     void reap(bool block);
     void kill_now();
@@ -118,7 +118,7 @@ private:
     int telnet_state_ = 0;
     int reader_rate_ = 0;                      // DoorOptions::reader_bytes_per_second
     std::chrono::steady_clock::time_point reader_start_{};
-    std::size_t line_read_ = 0;                // bytes read from the line so far
+    std::size_t line_read_ = 0;  // bytes read from the line so far, or counted as if read
 };
 
 }  // namespace harness
