@@ -165,13 +165,9 @@ long default_queue_bytes() {
     const int writer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     ::close(listener);
     std::vector<char> chunk(1024, 'x');
-    long written = 0;
     const auto t0 = clock_type::now();
-    while (ms_since(t0) < 3000) {
-        const ssize_t w = ::send(writer, chunk.data(), chunk.size(), MSG_NOSIGNAL);
-        if (w <= 0) break;
-        written += w;
-    }
+    while (ms_since(t0) < 3000)
+        if (::send(writer, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) break;
     int queued = 0;
     ::ioctl(writer, SIOCOUTQ, &queued);
     int unread = 0;
