@@ -10,7 +10,7 @@ namespace {
 constexpr long kMostMinutes = 1440;
 // Beyond the three types of the file's own definition, newer writers use rlogin (3) and
 // websocket (4), which reach the door as standard I/O.
-constexpr long kLastType = 4;
+constexpr long LAST_TYPE = 4;
 }
 
 bool door32_read(const TextFile& t, DropComm* comm) {
@@ -22,7 +22,7 @@ bool door32_read(const TextFile& t, DropComm* comm) {
 
     // A type this reader does not know names no line the door could be on.
     long baud = 0, n = 0;
-    if (type > kLastType)
+    if (type > LAST_TYPE)
         line_unusable(t, 1, "DOOR32.SYS",
                       "a connection type (0 local, 1 serial, 2 telnet, 3 rlogin, 4 websocket)");
     else if (type != 0)
