@@ -13,17 +13,12 @@
 #include <string>
 
 #include "kit/fdio.h"
+#include "kit/regular_file.h"
 
 namespace kit {
 
 int open_data_file(const char* path, OpenFor mode, int& err) {
-    const int flags = (mode == OpenFor::update ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-    int fd;
-    do {
-        fd = ::open(path, flags);
-    } while (fd < 0 && errno == EINTR);
-    err = fd < 0 ? errno : 0;
-    return fd;
+    return open_regular(path, mode == OpenFor::update ? O_RDWR : O_RDONLY, err);
 }
 
 DataFile& DataFile::operator=(DataFile&& other) noexcept {

@@ -1,6 +1,6 @@
 // Files of other programs that the door reads and writes beside its wall: a message base's
-// files and the packets it leaves for the tosser. One opening function for all of them, so
-// that what every such open must refuse is decided in one place; a file open with its owner
+// files and the packets it leaves for the tosser. They are opened as every file beside the wall
+// is (kit/regular_file.h: never blocking, regular files only); a file open with its owner
 // (RAII), read and written at offsets, locked on a byte range as tossers lock; and a new file
 // put in place whole under a name nobody else took.
 #pragma once
@@ -14,8 +14,8 @@ namespace kit {
 
 enum class OpenFor { read, update };
 
-// The descriptor of path opened for reading or for reading and writing (never created, closed
-// on exec), or -1 with err set.
+// The descriptor of path opened for reading or for reading and writing by open_regular (never
+// created), or -1 with err set.
 int open_data_file(const char* path, OpenFor mode, int& err);
 
 class DataFile {

@@ -13,21 +13,39 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/regular_file.h"
+
 namespace kit::journal {
 namespace {
 
 // Layout, little-endian: the mark, the record's size, how many bytes the file held before, the
-// record before (padded to the size with zeros), the record after, the CRC-32 of all that.
-// A save with an append to the companion has the second mark, and after the two sizes the
-// append's length and offset (8 bytes), and after the record its bytes.
-constexpr std::array<char, 8> MARK{'Q', 'W', 'J', 'O', 'U', 'R', 'N', '1'};
-constexpr std::array<char, 8> MARK_APPEND{'Q', 'W', 'J', 'O', 'U', 'R', 'N', '2'};
-constexpr std::size_t HEADER = MARK.size() + 4 + 4;
-constexpr std::size_t APPEND_HEADER = HEADER + 4 + 8;
+// file's inode number (8 bytes) and the CRC-32 of its real path, the append's length and offset
+// (8 bytes; 0 and all ones for a save without one), the record before (padded to the size with zeros),
+// the record after, the append's bytes, the CRC-32 of all that.
+// Layouts of earlier versions, read still, name no file: QWJOURN1 has only the two sizes and no
+// append, QWJOURN2 the two sizes and the append's length and offset.
+constexpr std::array<char, 8> MARK{'Q', 'W', 'J', 'O', 'U', 'R', 'N', '3'};
+constexpr std::array<char, 8> UNNAMED_MARK{'Q', 'W', 'J', 'O', 'U', 'R', 'N', '1'};
+constexpr std::array<char, 8> UNNAMED_APPEND_MARK{'Q', 'W', 'J', 'O', 'U', 'R', 'N', '2'};
+constexpr std::size_t SIZES = MARK.size() + 4 + 4;
+constexpr std::size_t NAME = 8 + 4;
+constexpr std::size_t APPEND_FIELDS = 4 + 8;
+constexpr std::size_t HEADER = SIZES + NAME + APPEND_FIELDS;
 constexpr std::size_t TRAILER = 4;
+constexpr char SUFFIX[] = ".journal";
+constexpr std::uint64_t NO_APPEND = ~std::uint64_t{0};
 
-std::size_t journal_size(std::size_t n) { return HEADER + 2 * n + TRAILER; }
-std::size_t largest_journal(std::size_t n) { return APPEND_HEADER + 2 * n + APPEND_MAX + TRAILER; }
+struct Layout {
+    bool named;
+    bool appends;
+    std::size_t header;
+    std::size_t append_fields;  // where the append's length and offset are
+};
+constexpr Layout NAMED{true, true, HEADER, SIZES + NAME};
+constexpr Layout UNNAMED{false, false, SIZES, 0};
+constexpr Layout UNNAMED_APPEND{false, true, SIZES + APPEND_FIELDS, SIZES};
+
+std::size_t largest_journal(std::size_t n) { return HEADER + 2 * n + APPEND_MAX + TRAILER; }
 
 void put32(unsigned char* at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -39,6 +57,18 @@ std::uint32_t get32(const unsigned char* at) {
 }
 std::uint64_t get64(const unsigned char* at) {
     return get32(at) | (static_cast<std::uint64_t>(get32(at + 4)) << 32);
+}
+void put64(unsigned char* at, std::uint64_t v) {
+    put32(at, static_cast<std::uint32_t>(v));
+    put32(at + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
+// The record file's real path, as the journal's name was made from it.
+std::uint32_t file_path_crc(const std::string& journal_path) {
+    const std::size_t len = journal_path.size() >= sizeof SUFFIX - 1
+                                ? journal_path.size() - (sizeof SUFFIX - 1)
+                                : journal_path.size();
+    return crc32(journal_path.data(), len);
 }
 
 std::string directory_of(const std::string& path) {
@@ -98,7 +128,7 @@ std::uint32_t crc32(const void* data, std::size_t n, std::uint32_t crc) {
 std::string path_for(const char* file_path) {
     std::array<char, PATH_MAX> real{};
     const char* base = ::realpath(file_path, real.data()) ? real.data() : file_path;
-    return std::string(base) + ".journal";
+    return std::string(base) + SUFFIX;
 }
 
 bool write(const std::string& path, const struct stat& file, const void* before,
@@ -109,23 +139,25 @@ bool write(const std::string& path, const struct stat& file, const void* before,
         return false;
     }
     // Never through a link someone put at the journal's name: it would write another file.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                    file.st_mode & 0666);
-    if (fd < 0) return false;
+    int open_err = 0;
+    int fd = open_regular(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, open_err,
+                          file.st_mode & 0666);
+    if (fd < 0) {
+        errno = open_err;
+        return false;
+    }
     ::fchmod(fd, file.st_mode & 0666);
     [[maybe_unused]] int group_kept = ::fchown(fd, static_cast<uid_t>(-1), file.st_gid);
 
-    std::array<unsigned char, APPEND_HEADER> header{};
-    const std::size_t header_len = append ? APPEND_HEADER : HEADER;
-    std::memcpy(header.data(), (append ? MARK_APPEND : MARK).data(), MARK.size());
+    std::array<unsigned char, HEADER> header{};
+    const std::size_t header_len = HEADER;
+    std::memcpy(header.data(), MARK.data(), MARK.size());
     put32(header.data() + MARK.size(), static_cast<std::uint32_t>(n));
     put32(header.data() + MARK.size() + 4, static_cast<std::uint32_t>(before_len));
-    if (append) {
-        const auto at = static_cast<std::uint64_t>(append->at);
-        put32(header.data() + HEADER, static_cast<std::uint32_t>(append->n));
-        put32(header.data() + HEADER + 4, static_cast<std::uint32_t>(at));
-        put32(header.data() + HEADER + 8, static_cast<std::uint32_t>(at >> 32));
-    }
+    put64(header.data() + SIZES, static_cast<std::uint64_t>(file.st_ino));
+    put32(header.data() + SIZES + 8, file_path_crc(path));
+    put32(header.data() + NAMED.append_fields, append ? static_cast<std::uint32_t>(append->n) : 0);
+    put64(header.data() + NAMED.append_fields + 4, append ? static_cast<std::uint64_t>(append->at) : NO_APPEND);
     const std::vector<unsigned char> padding(n - before_len, 0);
     const void* appended = append ? append->data : nullptr;
     const std::size_t appended_len = append ? append->n : 0;
@@ -160,14 +192,12 @@ bool write(const std::string& path, const struct stat& file, const void* before,
     return true;
 }
 
-ReadResult read(const std::string& path, std::size_t n, Contents& contents, int& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return errno == ENOENT ? ReadResult::none : ReadResult::unreadable;
-    }
+ReadResult read(const std::string& path, const struct stat& file, std::size_t n,
+                Contents& contents, int& error) {
+    int fd = open_regular(path.c_str(), O_RDONLY | O_NOFOLLOW, error);
+    if (fd < 0) return error == ENOENT ? ReadResult::none : ReadResult::unreadable;
     // Up to one byte more than the longest journal: a longer file is not one of ours either.
-    std::vector<unsigned char> bytes(journal_size(n) + 1);
+    std::vector<unsigned char> bytes(HEADER + 2 * n + TRAILER + 1);
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {
@@ -185,20 +215,30 @@ ReadResult read(const std::string& path, std::size_t n, Contents& contents, int&
         got += static_cast<std::size_t>(r);
     }
     ::close(fd);
-    const bool appends = got >= APPEND_HEADER && std::memcmp(bytes.data(), MARK_APPEND.data(), MARK.size()) == 0;
-    const std::size_t append_len = appends ? get32(bytes.data() + HEADER) : 0;
-    const std::size_t header_len = appends ? APPEND_HEADER : HEADER;
-    if ((!appends && (got < HEADER || std::memcmp(bytes.data(), MARK.data(), MARK.size()) != 0)) ||
-        append_len > APPEND_MAX || got != header_len + 2 * n + append_len + TRAILER ||
+    const auto marked = [&](const std::array<char, 8>& mark) {
+        return got >= mark.size() && std::memcmp(bytes.data(), mark.data(), mark.size()) == 0;
+    };
+    const Layout* layout = marked(MARK)                  ? &NAMED
+                           : marked(UNNAMED_APPEND_MARK) ? &UNNAMED_APPEND
+                           : marked(UNNAMED_MARK)        ? &UNNAMED
+                                                         : nullptr;
+    if (layout == nullptr || got < layout->header + TRAILER) return ReadResult::cut;
+    const std::size_t append_len = layout->appends ? get32(bytes.data() + layout->append_fields) : 0;
+    if (append_len > APPEND_MAX || got != layout->header + 2 * n + append_len + TRAILER ||
         get32(bytes.data() + MARK.size()) != n || get32(bytes.data() + MARK.size() + 4) > n ||
         get32(bytes.data() + got - TRAILER) != crc32(bytes.data(), got - TRAILER))
         return ReadResult::cut;
+    if (layout->named && (get64(bytes.data() + SIZES) != static_cast<std::uint64_t>(file.st_ino) ||
+                          get32(bytes.data() + SIZES + 8) != file_path_crc(path)))
+        return ReadResult::foreign;
     const std::size_t before_len = get32(bytes.data() + MARK.size() + 4);
-    const unsigned char* before = bytes.data() + header_len;
+    const unsigned char* before = bytes.data() + layout->header;
     contents.before.assign(before, before + before_len);
     contents.after.assign(before + n, before + 2 * n);
-    contents.append_at = appends ? static_cast<long long>(get64(bytes.data() + HEADER + 4)) : -1;
+    const std::uint64_t at = layout->appends ? get64(bytes.data() + layout->append_fields + 4) : NO_APPEND;
+    contents.append_at = at == NO_APPEND ? -1 : static_cast<long long>(at);
     contents.append.assign(before + 2 * n, before + 2 * n + append_len);
+    contents.unnamed = !layout->named;
     return ReadResult::whole;
 }
 
@@ -213,6 +253,13 @@ bool explains(const Contents& contents, const unsigned char* file, std::size_t f
         return false;
     }
     return true;
+}
+
+bool may_finish(const Contents& contents, const unsigned char* file, std::size_t file_len) {
+    if (!contents.unnamed) return true;
+    const std::size_t before_len = contents.before.size();
+    // Longer than before, or any byte changed: the save was writing this very file.
+    return file_len != before_len || std::memcmp(file, contents.before.data(), before_len) != 0;
 }
 
 }  // namespace kit::journal

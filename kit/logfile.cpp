@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "kit/fdio.h"
+#include "kit/regular_file.h"
 
 namespace kit {
 
@@ -29,8 +30,7 @@ LogFile& LogFile::operator=(LogFile&& other) noexcept {
 
 bool LogFile::open_read(const char* path) {
     close();
-    fd_ = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    error_ = fd_ < 0 ? errno : 0;
+    fd_ = open_regular(path, O_RDONLY | O_NOFOLLOW, error_);
     return fd_ >= 0;
 }
 
@@ -38,17 +38,16 @@ bool LogFile::open_update(const char* path, const char* like) {
     close();
     struct stat owner {};
     const mode_t mode = ::stat(like, &owner) == 0 ? (owner.st_mode & 0666) : 0666;
-    fd_ = ::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd_ < 0 && errno == ENOENT) {
-        fd_ = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    fd_ = open_regular(path, O_RDWR | O_NOFOLLOW, error_);
+    if (fd_ < 0 && error_ == ENOENT) {
+        fd_ = open_regular(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, error_, mode);
         if (fd_ >= 0) {
             ::fchmod(fd_, mode);
             [[maybe_unused]] const int group_kept = ::fchown(fd_, static_cast<uid_t>(-1), owner.st_gid);
-        } else if (errno == EEXIST) {
-            fd_ = ::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);  // made by another at this moment
+        } else if (error_ == EEXIST) {
+            fd_ = open_regular(path, O_RDWR | O_NOFOLLOW, error_);  // made by another at this moment
         }
     }
-    error_ = fd_ < 0 ? errno : 0;
     return fd_ >= 0;
 }
 

@@ -4,14 +4,17 @@
 #include "kit/path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string_view>
 
+#include "kit/regular_file.h"
 #include "kit/text_field.h"
 
 namespace kit {
@@ -153,7 +156,21 @@ std::FILE* fopen_dos(const char* dos, const char* mode) {
     std::array<char, PATH_MAX> path{};
     resolve_path(dos, path.data(), path.size());
     if (path[0] == '\0') return nullptr;
-    return std::fopen(path.data(), mode);
+    // Through the one open of files beside the wall: a FIFO or a device at a display file's or
+    // the log's name is refused at once instead of holding the door.
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = update ? O_RDWR : O_RDONLY;
+    if (mode[0] == 'w') flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    if (mode[0] == 'a') flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    int err = 0;
+    const int fd = open_regular(path.data(), flags, err);
+    if (fd < 0) {
+        errno = err;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) ::close(fd);
+    return f;
 }
 
 bool is_directory(const char* dos) {

@@ -15,7 +15,8 @@ bool dos_to_native(const char* dos, char* out, std::size_t cap);
 // returns false when none exists (out holds the native name as written) or when the path
 // does not fit in cap (out is empty: a cut path would name another file).
 bool resolve_path(const char* dos, char* out, std::size_t cap);
-// fopen of the resolved path; null for a path that does not fit.
+// fopen of the resolved path, opened as kit::open_regular opens (a regular file only, never
+// waiting in the open); null with errno set for one refused, null for a path that does not fit.
 std::FILE* fopen_dos(const char* dos, const char* mode);
 bool is_directory(const char* dos);
 bool change_dir(const char* dos);

@@ -15,6 +15,8 @@
 #include "kit/fdio.h"
 #include "kit/journal.h"
 #include "kit/logfile.h"
+#include "kit/regular_file.h"
+#include "kit/signals.h"
 
 namespace kit {
 namespace {
@@ -57,15 +59,13 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 
 bool RecordFile::open_read(const char* path) {
     close();
-    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-    error_ = fd_ < 0 ? errno : 0;
+    fd_ = open_regular(path, O_RDONLY, error_);
     return fd_ >= 0;
 }
 
 bool RecordFile::open_update(const char* path) {
     close();
-    fd_ = ::open(path, O_RDWR | O_CLOEXEC);
-    error_ = fd_ < 0 ? errno : 0;
+    fd_ = open_regular(path, O_RDWR, error_);
     if (fd_ >= 0) {
         journal_ = journal::path_for(path);
         path_ = path;
@@ -121,6 +121,29 @@ LockResult RecordFile::lock(std::size_t len) {
     return (errno == EAGAIN || errno == EACCES) ? LockResult::refused : LockResult::unavailable;
 }
 
+LockResult RecordFile::lock_within(std::size_t len, int ms) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = static_cast<off_t>(len);
+    const InterruptedWait bounded(ms);
+    // Not tried again on EINTR: the interruption is the bound, or a signal to act on.
+    int r = -1;
+    bool tried = false;
+#ifdef F_OFD_SETLKW
+    r = ::fcntl(fd_, F_OFD_SETLKW, &fl);
+    tried = !(r < 0 && errno == EINVAL);
+#endif
+    if (!tried) r = ::fcntl(fd_, F_SETLKW, &fl);
+    if (r == 0) return LockResult::locked;
+    error_ = errno;
+    // EDEADLK: two nodes of one process waiting on each other's plain locks; given up as held.
+    return (errno == EINTR || errno == EDEADLK || errno == EAGAIN || errno == EACCES)
+               ? LockResult::refused
+               : LockResult::unavailable;
+}
+
 bool RecordFile::write_at_start(const void* data, std::size_t n) {
     if (pwrite_whole(fd_, data, n, 0) && ::fdatasync(fd_) == 0) return true;
     error_ = errno;
@@ -130,7 +153,12 @@ bool RecordFile::write_at_start(const void* data, std::size_t n) {
 Recovery RecordFile::recover(std::size_t n) {
     journal::Contents journal;
     int err = 0;
-    switch (journal::read(journal_, n, journal, err)) {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+        error_ = fd_ < 0 ? EBADF : errno;
+        return Recovery::failed;
+    }
+    switch (journal::read(journal_, st, n, journal, err)) {
     case journal::ReadResult::none:
         return Recovery::none;
     case journal::ReadResult::unreadable:
@@ -138,6 +166,8 @@ Recovery RecordFile::recover(std::size_t n) {
         return Recovery::failed;
     case journal::ReadResult::cut:
         // The save was cut while writing the journal: it had not touched the file yet.
+    case journal::ReadResult::foreign:
+        // Another file's (copied here, or left by a file since removed): never this one's.
         ::unlink(journal_.c_str());
         return Recovery::discarded;
     case journal::ReadResult::whole:
@@ -147,17 +177,20 @@ Recovery RecordFile::recover(std::size_t n) {
     const long got = read_start(now.data(), n);
     if (got < 0) return Recovery::failed;
     Recovery result = Recovery::none;
-    if (!journal::explains(journal, now.data(), static_cast<std::size_t>(got))) {
+    const auto now_len = static_cast<std::size_t>(got);
+    if (!journal::explains(journal, now.data(), now_len) ||
+        !journal::may_finish(journal, now.data(), now_len)) {
         // Saved since by a node that did not see this journal: the file is newer than it.
+        // Or an unnamed journal beside a file its save never touched: left as it is.
         result = Recovery::discarded;
-    } else if (static_cast<std::size_t>(got) < n ||
+    } else if (now_len < n ||
                std::memcmp(now.data(), journal.after.data(), n) != 0) {
         if (!write_at_start(journal.after.data(), n)) return Recovery::failed;
         result = Recovery::finished;
     }
     // The append is written again whether or not it was (the same bytes at the same place):
     // the log then holds it once, whatever part of it the cut save had written.
-    if (journal.append_at >= 0 && !companion_.empty()) {
+    if (result != Recovery::discarded && journal.append_at >= 0 && !companion_.empty()) {
         if (!write_append(companion_, path_, journal.append_at, journal.append.data(), journal.append.size(), error_))
             return Recovery::failed;
         if (result == Recovery::none) result = Recovery::finished;
@@ -217,19 +250,21 @@ CreateResult create_record_file(const char* path, const void* data, std::size_t 
     // O_EXCL never follows a symbolic link: a link to nothing stays as it is, and nothing is
     // made where it points.
     RecordFile made;
-    made.fd_ = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    made.fd_ = open_regular(path, O_RDWR | O_CREAT | O_EXCL, error);
     made.journal_ = journal::path_for(path);
-    if (made.fd_ < 0) {
-        error = errno;
-        return errno == EEXIST ? CreateResult::exists : CreateResult::failed;
-    }
+    if (made.fd_ < 0) return error == EEXIST ? CreateResult::exists : CreateResult::failed;
     // Another node may already have found the empty file and saved into it: only a file that is
     // still empty, under the lock, gets the first record.
     if (made.lock(n) == LockResult::refused) return CreateResult::created;
     struct stat st {};
-    if (::fstat(made.fd_, &st) == 0 && st.st_size == 0 && !made.write_at_start(data, n)) {
-        error = made.error();
-        return CreateResult::failed;
+    if (::fstat(made.fd_, &st) == 0 && st.st_size == 0) {
+        // A journal at the new file's name was left by one removed before it was made: it is
+        // not this file's, whatever its bytes say.
+        ::unlink(made.journal_.c_str());
+        if (!made.write_at_start(data, n)) {
+            error = made.error();
+            return CreateResult::failed;
+        }
     }
     return CreateResult::created;
 }

@@ -48,6 +48,11 @@ public:
     long read_start(void* buf, std::size_t n);
     // Tries once to take a write lock on bytes 0 to len - 1; does not wait.
     LockResult lock(std::size_t len);
+    // Waits for that lock in the system, asleep until the holder lets go (the system wakes the
+    // next waiter only, so nodes queued on the lock do not all wake at each save), for about
+    // ms at most (2 * ms when the wait began just as the timer ticked). Ends sooner, refused
+    // with EINTR, when a signal the door catches comes, so that the caller can act on it.
+    LockResult lock_within(std::size_t len, int ms);
 
     // The log beside the file that saves append to (kit/logfile.h), made when missing with the
     // file's mode and group. Set it before recover and write_record.

@@ -15,6 +15,7 @@
 #include "kit/outfile.h"
 #include "kit/path.h"
 #include "kit/recordfile.h"
+#include "kit/signals.h"
 #include "sysop/cli.h"
 #include "sysop/sysop.h"
 #include "wall/wallfile.h"
@@ -292,6 +293,8 @@ std::optional<Failure> find_wall(const std::optional<std::string>& wall, const s
 }  // namespace
 
 int run(int argc, char** argv) {
+    // A write past a file-size limit fails as a write (NOT_WRITTEN), instead of killing the tool.
+    kit::ignore_write_signals();
     std::optional<std::string> wall, config;
     int i = 1;
     for (; i < argc; ++i) {

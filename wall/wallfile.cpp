@@ -23,21 +23,21 @@ static_assert(std::endian::native == std::endian::little,
 namespace wallfile {
 namespace {
 
-constexpr int LOCK_ROUNDS = 10;         // one-second waits before the lock counts as failed
-// Inside a wait the lock is tried again every 10 ms, over a save's first 100 tries every 1 ms:
-// nodes that start waiting together would otherwise retry together, one getting through a round.
-constexpr int LOCK_POLL_MS = 10;
-constexpr int LOCK_POLL_FIRST_MS = 1;
-constexpr int LOCK_FIRST_TRIES = 100;
-constexpr int LOCK_POLLS_MAX = 250;     // a wait ends after this many tries even if the clock stands
+constexpr int LOCK_WAIT_MS = 10000;     // how long a node waits for another node's save
+// The wait sleeps in the system in slices this long; between two the door's kernel runs, so a
+// caller who hangs up (a socket closed, which sends no signal) ends it within one.
+constexpr int LOCK_SLICE_MS = 200;
 constexpr int WAIT_POLL_MS = 50;
 constexpr int WRITABLE_WAIT_MS = 2000;  // how long a change waits for the wall to become writable
 constexpr int LOAD_WAIT_MS = 1000;      // how long the start-up waits for a wall it can open or make
 
-// One second by the time of day: the seconds change, then the hundredths come back round.
-bool second_passed(const dostime_t& start, const dostime_t& now) {
-    if (now.second == start.second) return false;
-    return now.second != (start.second + 1) % 60 || now.hsecond >= start.hsecond;
+// Milliseconds from start to now by the time of day, across midnight.
+long day_ms_between(const dostime_t& start, const dostime_t& now) {
+    const auto in_day = [](const dostime_t& t) {
+        return ((t.hour * 60L + t.minute) * 60L + t.second) * 1000L + t.hsecond * 10L;
+    };
+    constexpr long DAY_MS = 24L * 3600 * 1000;
+    return (in_day(now) - in_day(start) + DAY_MS) % DAY_MS;
 }
 
 // Reads the wall into rec as the file stands: a short file fills only the front of it.
@@ -82,20 +82,20 @@ void keep_in_record(fileStruct& rec) {
     }
 }
 
-// Inside each one-second wait the lock is tried every few milliseconds, so a wall that another
-// node frees is taken at once and many nodes saving together all get their turn in the bound.
+// A node that waits sleeps until the system hands it the lock: many nodes saving together queue
+// up and each wakes about once, where trying again and again woke each a hundred times. The wait
+// ends after ten seconds by the time of day, or after as many slices if that clock stands.
 kit::LockResult lock(kit::RecordFile& wall, pause_fn pause) {
     kit::LockResult r = wall.lock(WALL_RECORD_SIZE);
-    int tries = 0;
-    for (int round = 0; round < LOCK_ROUNDS && r == kit::LockResult::refused; ++round) {
-        dostime_t start{}, now{};
-        kit::gettime(&start);
-        for (int poll = 0; poll < LOCK_POLLS_MAX && r == kit::LockResult::refused; ++poll) {
-            pause(++tries <= LOCK_FIRST_TRIES ? LOCK_POLL_FIRST_MS : LOCK_POLL_MS);
-            r = wall.lock(WALL_RECORD_SIZE);
-            kit::gettime(&now);
-            if (second_passed(start, now)) break;
-        }
+    if (r != kit::LockResult::refused) return r;
+    dostime_t start{}, now{};
+    kit::gettime(&start);
+    for (int slice = 0; slice < LOCK_WAIT_MS / LOCK_SLICE_MS; ++slice) {
+        r = wall.lock_within(WALL_RECORD_SIZE, LOCK_SLICE_MS);
+        if (r != kit::LockResult::refused) return r;
+        pause(1);  // a hang-up or a caught signal ends the session here
+        kit::gettime(&now);
+        if (day_ms_between(start, now) >= LOCK_WAIT_MS) break;
     }
     return r;
 }

@@ -26,7 +26,7 @@ void wall_path(char* out, std::size_t cap);
 // ended inside its field, whatever a damaged or foreign file held.
 void keep_in_record(fileStruct& rec);
 
-// Takes the lock, tried again through up to ten one-second waits.
+// Takes the lock, waiting up to ten seconds for another node to let go of it.
 kit::LockResult lock(kit::RecordFile& wall, pause_fn pause);
 
 // The wall read without the lock, unless a journal shows a save under way or cut short; then

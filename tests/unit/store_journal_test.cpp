@@ -31,7 +31,7 @@ protected:
                                         sizeof after));
         std::ifstream in(journal_path(), std::ios::binary);
         journal = std::string(std::istreambuf_iterator<char>(in), {});
-        ASSERT_EQ(journal.size(), 16 + 2 * sizeof(fileStruct) + 4);
+        ASSERT_EQ(journal.size(), 28 + 2 * sizeof(fileStruct) + 4);
     }
     std::string journal_path() const { return (dir_ / "QUIPWALL.DAT.journal").string(); }
     bool journal_left() const { return std::filesystem::exists(journal_path()); }
@@ -193,7 +193,7 @@ TEST_F(StoreTest, HangUpDuringTheLockWaitEndsTheSessionAtOnce) {
     waits = 0;
     kit::set_idle_hook([](int ms) {
         test_clock::advance(ms > 0 ? ms : 1);
-        if (++waits == 30) hung->connected = false;  // about a third of a second into the wait
+        if (++waits == 2) hung->connected = false;  // a few tenths of a second into the wait
     });
     const std::uint64_t started = kit::now_ms();
     try {
