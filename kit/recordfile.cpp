@@ -3,6 +3,7 @@
 #include "kit/recordfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "kit/fdio.h"
 #include "kit/journal.h"
+#include "kit/line.h"
 #include "kit/logfile.h"
 #include "kit/regular_file.h"
 #include "kit/signals.h"
@@ -37,10 +39,11 @@ bool write_append(const std::string& companion, const std::string& owner, long l
 }  // namespace
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : fd_(other.fd_), error_(other.error_), journaled_(other.journaled_),
+    : fd_(other.fd_), error_(other.error_), journaled_(other.journaled_), queued_(other.queued_),
       journal_(std::move(other.journal_)), path_(std::move(other.path_)),
       companion_(std::move(other.companion_)) {
     other.fd_ = -1;
+    other.queued_ = false;
 }
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
@@ -49,10 +52,12 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
         fd_ = other.fd_;
         error_ = other.error_;
         journaled_ = other.journaled_;
+        queued_ = other.queued_;
         journal_ = std::move(other.journal_);
         path_ = std::move(other.path_);
         companion_ = std::move(other.companion_);
         other.fd_ = -1;
+        other.queued_ = false;
     }
     return *this;
 }
@@ -76,6 +81,7 @@ bool RecordFile::open_update(const char* path) {
 void RecordFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    queued_ = false;
 }
 
 long RecordFile::read_start(void* buf, std::size_t n) {
@@ -127,7 +133,21 @@ LockResult RecordFile::lock_within(std::size_t len, int ms) {
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
     fl.l_len = static_cast<off_t>(len);
-    const InterruptedWait bounded(ms);
+    const Line* line = line_current();
+    const InterruptedWait bounded(ms, line ? line->input_fd() : -1);
+    // The waiters queue first on a whole-file flock of their own opens: the system hands that
+    // to one waiter at a time and leaves the others asleep, where every release of a record
+    // lock wakes all who wait for it, one after another, so that each of N nodes saving at once
+    // would wake about N times. The record lock below is still what keeps nodes apart (and
+    // what other programs see); the queue only orders the waits. Released with the descriptor.
+    if (!queued_) {
+        if (::flock(fd_, LOCK_EX) == 0) {
+            queued_ = true;
+        } else if (errno == EINTR) {
+            error_ = errno;
+            return LockResult::refused;
+        }  // a file system without flock: the record lock alone, as before
+    }
     // Not tried again on EINTR: the interruption is the bound, or a signal to act on.
     int r = -1;
     bool tried = false;

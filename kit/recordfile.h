@@ -48,10 +48,9 @@ public:
     long read_start(void* buf, std::size_t n);
     // Tries once to take a write lock on bytes 0 to len - 1; does not wait.
     LockResult lock(std::size_t len);
-    // Waits for that lock in the system, asleep until the holder lets go (the system wakes the
-    // next waiter only, so nodes queued on the lock do not all wake at each save), for about
-    // ms at most (2 * ms when the wait began just as the timer ticked). Ends sooner, refused
-    // with EINTR, when a signal the door catches comes, so that the caller can act on it.
+    // Waits for that lock in the system, asleep until it is this open's turn, for ms at most.
+    // Ends sooner, refused with EINTR, when a signal the door catches comes or the caller's
+    // line has input or hangs up, so that the caller can act on it and wait again.
     LockResult lock_within(std::size_t len, int ms);
 
     // The log beside the file that saves append to (kit/logfile.h), made when missing with the
@@ -80,6 +79,7 @@ private:
     int fd_ = -1;
     int error_ = 0;
     bool journaled_ = false;
+    bool queued_ = false;  // holds its place in the queue of waiting opens (see lock_within)
     std::string journal_;  // the journal's path, beside the real file
     std::string path_;     // the file's path as opened
     std::string companion_;

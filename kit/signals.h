@@ -16,20 +16,24 @@ void signals_install();
 // The part of it every tool needs: SIGPIPE and SIGXFSZ ignored.
 void ignore_write_signals();
 
-// While one lives, a blocking system call (a lock waited for) is interrupted with EINTR every
-// every_ms, and at once by a signal the door catches, instead of being restarted: the wait
-// ends on a hang-up or when asked to end, and never outlasts its bound. A signal that comes
-// just before the call blocks is acted on at the next interruption. One at a time per process.
+// While one lives, a blocking system call (a lock waited for) of this single-threaded process
+// is interrupted with EINTR, instead of being restarted or going on: after ms, at once when a
+// signal the door catches comes, and when watch_fd (the caller's line, -1 for none) has input
+// or is hung up. The caller then acts on what came (the kernel reads the line) and may wait
+// again. Something that came just before the call blocked interrupts it a few milliseconds
+// later. One at a time per process.
 class InterruptedWait {
 public:
-    explicit InterruptedWait(int every_ms);
+    InterruptedWait(int ms, int watch_fd);
     ~InterruptedWait();
     InterruptedWait(const InterruptedWait&) = delete;
     InterruptedWait& operator=(const InterruptedWait&) = delete;
 
 private:
-    std::array<struct sigaction, 4> saved_{};  // SIGALRM, SIGHUP, SIGTERM, SIGINT as they were
+    std::array<struct sigaction, 5> saved_{};  // SIGALRM, SIGIO, SIGHUP, SIGTERM, SIGINT
     itimerval saved_timer_{};
+    int watch_fd_ = -1;
+    int saved_flags_ = -1, saved_owner_ = 0;
 };
 // The descriptor to poll for a caught signal; -1 before installation.
 int signal_fd();

@@ -24,9 +24,9 @@ namespace wallfile {
 namespace {
 
 constexpr int LOCK_WAIT_MS = 10000;     // how long a node waits for another node's save
-// The wait sleeps in the system in slices this long; between two the door's kernel runs, so a
-// caller who hangs up (a socket closed, which sends no signal) ends it within one.
-constexpr int LOCK_SLICE_MS = 200;
+// The wait sleeps in the system in slices this long at most; it ends sooner on a signal or on
+// the caller's line, and the door's kernel then runs before it waits on.
+constexpr int LOCK_SLICE_MS = 2000;
 constexpr int WAIT_POLL_MS = 50;
 constexpr int WRITABLE_WAIT_MS = 2000;  // how long a change waits for the wall to become writable
 constexpr int LOAD_WAIT_MS = 1000;      // how long the start-up waits for a wall it can open or make

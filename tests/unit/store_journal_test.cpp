@@ -193,7 +193,7 @@ TEST_F(StoreTest, HangUpDuringTheLockWaitEndsTheSessionAtOnce) {
     waits = 0;
     kit::set_idle_hook([](int ms) {
         test_clock::advance(ms > 0 ? ms : 1);
-        if (++waits == 2) hung->connected = false;  // a few tenths of a second into the wait
+        if (++waits == 1) hung->connected = false;  // the first time the wait lets the kernel run
     });
     const std::uint64_t started = kit::now_ms();
     try {

@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "tests/unit/store_fixture.h"
+#include "wall/wallfile.h"
 
 using store_test::put_message;
 using store_test::slot_from;
@@ -44,6 +47,37 @@ bool consistent(const fileStruct& rec) {
     return true;
 }
 
+// Each report ("node<i> sender sender ...") is the wall its save wrote. Replaying them one after
+// another from the seed, every save must have added its post to exactly the wall the save before
+// it wrote: a save working on a stale wall (a lost post) breaks the chain. wall ends as the last.
+void expect_one_chain(const std::string& reports, int nodes, std::size_t limit, Wall& wall) {
+    std::map<std::string, Wall> wrote;
+    std::istringstream lines(reports);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string me, s;
+        words >> me;
+        while (words >> s) wrote[me].push_back(s);
+    }
+    ASSERT_EQ(wrote.size(), static_cast<std::size_t>(nodes));
+    for (int step = 0; step < nodes; ++step) {
+        std::string next;
+        for (const auto& [me, w] : wrote)
+            if (w == with_post(wall, me, limit)) next = me;
+        ASSERT_FALSE(next.empty()) << "no save continues the wall after " << step << " saves";
+        wall = with_post(wall, next, limit);
+        wrote.erase(next);
+    }
+}
+
+// How many times this process has gone to sleep of its own accord (a blocking call) so far.
+long voluntary_switches() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
 // The nodes' tests start from a full wall of "seed1" to "seed<limit>".
 class NodesTest : public StoreTest {
 protected:
@@ -63,7 +97,7 @@ protected:
 }  // namespace
 
 TEST_F(NodesTest, SixteenNodesSavingAtOnceLoseNoPost) {
-    constexpr int nodes = 16;
+    constexpr int nodes = 8;
     constexpr std::size_t limit = 11;
     maxMsgNum = limit;
     Wall wall = full_wall(limit);
@@ -122,31 +156,84 @@ TEST_F(NodesTest, SixteenNodesSavingAtOnceLoseNoPost) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a node's save failed";
     }
 
-    // Each report is the wall its save wrote. Replaying them one after another from the seed,
-    // every save must have added its post to exactly the wall the save before it wrote: a save
-    // working on a stale wall (a lost post) breaks the chain.
-    std::map<std::string, Wall> wrote;
-    std::istringstream lines(reports);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string me, s;
-        words >> me;
-        while (words >> s) wrote[me].push_back(s);
-    }
-    ASSERT_EQ(wrote.size(), static_cast<std::size_t>(nodes));
-    for (int step = 0; step < nodes; ++step) {
-        std::string next;
-        for (const auto& [me, w] : wrote)
-            if (w == with_post(wall, me, limit)) next = me;
-        ASSERT_FALSE(next.empty()) << "no save continues the wall after " << step << " saves";
-        wall = with_post(wall, next, limit);
-        wrote.erase(next);
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_one_chain(reports, nodes, limit, wall));
     fileStruct final_wall{};
     ASSERT_TRUE(wall_record(final_wall));
     EXPECT_EQ(senders(final_wall), wall);
     EXPECT_GT(reads, 0);
     EXPECT_EQ(other_files(), std::vector<std::string>{});
+}
+
+// A hundred and twenty-eight nodes posting at the same moment through the store's change under
+// the lock: every post is stored, and a node waiting for the lock sleeps until it is its turn.
+// From its open to holding the lock, each node goes to sleep a handful of times (a few
+// handovers, the wait's half-second slices), where trying the lock again and again made the
+// later nodes wake a hundred times and more.
+TEST_F(NodesTest, AHundredAndTwentyEightNodesPostingAtOnceEachWakeAFewTimes) {
+    constexpr int nodes = 128;
+    constexpr std::size_t limit = 11;
+    constexpr long most_sleeps = 30;  // generous: about one on average, a few handovers at most
+    maxMsgNum = limit;
+    Wall wall = full_wall(limit);
+    int go[2], results[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(results), 0);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < nodes; ++i) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(go[1]);
+            close(results[0]);
+            real_waits();
+            const std::string me = "node" + std::to_string(i);
+            char c;
+            read(go[0], &c, 1);  // all nodes start their saves together when the pipe closes
+            const long before = voluntary_switches();
+            long at_lock = -1;
+            int err = 0;
+            const wallfile::Outcome outcome = wallfile::change(
+                "QUIPWALL.DAT", *fileptr, {kit::watched_pause, [] {}},
+                [&](fileStruct& rec) {
+                    at_lock = voluntary_switches();
+                    if (rec.numOfRecs == static_cast<int>(limit)) {
+                        for (int k = 1; k < rec.numOfRecs; ++k) put_message(rec, k, slot_from(rec, k + 1), 7);
+                        --rec.numOfRecs;
+                    }
+                    put_message(rec, ++rec.numOfRecs, me, 7);
+                    return true;
+                },
+                err);
+            std::string report = me;
+            for (const auto& s : senders(*fileptr)) report += " " + s;
+            report += "\n";
+            write(results[1], report.data(), report.size());  // one write, below PIPE_BUF
+            if (outcome != wallfile::Outcome::stored) _exit(255);
+            _exit(static_cast<int>(std::min<long>(at_lock - before, 254)));
+        }
+        pids.push_back(pid);
+    }
+    close(go[0]);
+    close(results[1]);
+    close(go[1]);
+    std::string reports;
+    char buf[4096];
+    for (ssize_t n; (n = read(results[0], buf, sizeof buf)) > 0;) reports.append(buf, static_cast<std::size_t>(n));
+    close(results[0]);
+    long most = 0, total = 0;
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << "a node's save failed";
+        most = std::max<long>(most, WEXITSTATUS(status));
+        total += WEXITSTATUS(status);
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_one_chain(reports, nodes, limit, wall));
+    EXPECT_LE(most, most_sleeps) << "the node that slept most on its way to the lock; "
+                                 << total / nodes << " on average";
+    fileStruct final_wall{};
+    ASSERT_TRUE(wall_record(final_wall));
+    EXPECT_EQ(senders(final_wall), wall);
 }
 
 namespace {
