@@ -31,7 +31,7 @@ protected:
                                         sizeof after));
         std::ifstream in(journal_path(), std::ios::binary);
         journal = std::string(std::istreambuf_iterator<char>(in), {});
-        ASSERT_EQ(journal.size(), 28 + 2 * sizeof(fileStruct) + 4);
+        ASSERT_EQ(journal.size(), 40 + 2 * sizeof(fileStruct) + 4);
     }
     std::string journal_path() const { return (dir_ / "QUIPWALL.DAT.journal").string(); }
     bool journal_left() const { return std::filesystem::exists(journal_path()); }
