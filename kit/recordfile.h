@@ -48,7 +48,8 @@ public:
     long read_start(void* buf, std::size_t n);
     // Tries once to take a write lock on bytes 0 to len - 1; does not wait.
     LockResult lock(std::size_t len);
-    // Waits for that lock in the system, asleep until it is this open's turn, for ms at most.
+    // Waits for that lock in the system, asleep until it is this open's turn, for ms (at worst
+    // 2 * ms) at most.
     // Ends sooner, refused with EINTR, when a signal the door catches comes or the caller's
     // line has input or hangs up, so that the caller can act on it and wait again.
     LockResult lock_within(std::size_t len, int ms);

@@ -100,7 +100,10 @@ InterruptedWait::InterruptedWait(int ms, int watch_fd) {
         fcntl(watch_fd, F_SETOWN, getpid());
         fcntl(watch_fd, F_SETFL, saved_flags_ | O_ASYNC);
     }
-    const itimerval bound{{0, 0}, {ms / 1000, static_cast<suseconds_t>(ms % 1000) * 1000}};
+    // Again after as long, should the first tick come between two calls of the wait (then
+    // interrupting neither): the wait ends after 2 * ms at the latest.
+    const timeval every{ms / 1000, static_cast<suseconds_t>(ms % 1000) * 1000};
+    const itimerval bound{every, every};
     setitimer(ITIMER_REAL, &bound, &saved_timer_);
 }
 

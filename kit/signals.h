@@ -17,7 +17,8 @@ void signals_install();
 void ignore_write_signals();
 
 // While one lives, a blocking system call (a lock waited for) of this single-threaded process
-// is interrupted with EINTR, instead of being restarted or going on: after ms, at once when a
+// is interrupted with EINTR, instead of being restarted or going on: after ms (or, should that
+// tick fall between two of the wait's calls, ms later), at once when a
 // signal the door catches comes, and when watch_fd (the caller's line, -1 for none) has input
 // or is hung up. The caller then acts on what came (the kernel reads the line) and may wait
 // again. Something that came just before the call blocked interrupts it a few milliseconds
