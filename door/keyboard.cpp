@@ -9,6 +9,7 @@
 #include "kit/clock.h"
 #include "kit/kernel.h"
 #include "kit/keybuf.h"
+#include "kit/keys.h"
 #include "kit/keyseq.h"
 #include "kit/line.h"
 #include "kit/session.h"
@@ -26,22 +27,13 @@ constexpr int escape_poll_ms = 10;
 
 constexpr char backstr[] = "\b \b";
 
-constexpr int KEY_BACKSPACE = 8;
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_ESC = 27;
-constexpr int KEY_DEL = 127;
+using kit::KEY_BACKSPACE;
+using kit::KEY_DEL;
+using kit::KEY_ENTER;
+using kit::KEY_ESC;
 
 // A local extended key (0, then its scan code) is kept as one value above the byte range.
 constexpr int EXTENDED = 0x100;
-constexpr int SCAN_SHIFT_TAB = 15;
-constexpr int SCAN_HOME = 71;
-constexpr int SCAN_UP = 72;
-constexpr int SCAN_LEFT = 75;
-constexpr int SCAN_RIGHT = 77;
-constexpr int SCAN_END = 79;
-constexpr int SCAN_DOWN = 80;
-constexpr int SCAN_INSERT = 82;
-constexpr int SCAN_DELETE = 83;
 constexpr int NO_KEY = -1;
 
 // The second result of an extended key that od_get_key made of a caller's key sequence.
@@ -55,7 +47,7 @@ bool key_arrives(std::size_t offset, unsigned long ticks) {
     const unsigned long start = kit::clock_ticks();
     for (;;) {
         od_kernel();
-        if (key_peek(offset, ch, source)) return true;
+        if (kit::key_peek(offset, ch, source)) return true;
         const unsigned long now = kit::clock_ticks();
         if (now >= start + ticks || now < start) return false;
         kit::idle_wait(escape_poll_ms);
@@ -66,7 +58,7 @@ bool key_arrives(std::size_t offset, unsigned long ticks) {
 // when nothing comes in time or a local key comes first.
 bool caller_byte(std::size_t offset, unsigned long ticks, unsigned char& byte) {
     char source = 0;
-    return key_arrives(offset, ticks) && key_peek(offset, byte, source) && source == 0;
+    return key_arrives(offset, ticks) && kit::key_peek(offset, byte, source) && source == INPUT_REMOTE;
 }
 
 // The caller's ESC, next in the ring, with what follows it: KEY_ESC when the next byte does
@@ -76,16 +68,16 @@ int read_caller_escape() {
     KeySequence seq;
     unsigned char byte = 0;
     if (!caller_byte(1, escape_wait_ticks, byte) || seq.feed(byte) == KeySequence::Step::alone) {
-        get_char();
+        kit::get_char();
         return KEY_ESC;
     }
-    get_char();  // ESC and the [ or O that began the sequence
-    get_char();
+    kit::get_char();  // ESC and the [ or O that began the sequence
+    kit::get_char();
     for (;;) {
         if (!caller_byte(0, sequence_wait_ticks, byte)) return NO_KEY;
         switch (seq.feed(byte)) {
-        case KeySequence::Step::more: get_char(); break;
-        case KeySequence::Step::key: get_char(); return EXTENDED + seq.scan();
+        case KeySequence::Step::more: kit::get_char(); break;
+        case KeySequence::Step::key: kit::get_char(); return EXTENDED + seq.scan();
         case KeySequence::Step::alone:  // only before the sequence began
         case KeySequence::Step::broken: return NO_KEY;  // that byte is the next key
         }
@@ -96,8 +88,8 @@ int read_caller_escape() {
 int next_ring_key() {
     unsigned char ch = 0;
     char source = 0;
-    key_peek(0, ch, source);
-    if (source != 0 || ch != KEY_ESC) return get_char();
+    kit::key_peek(0, ch, source);
+    if (source != INPUT_REMOTE || ch != KEY_ESC) return kit::get_char();
     const int key = read_caller_escape();
     if (key < EXTENDED) return key;
     pending_scan = key - EXTENDED;
@@ -120,15 +112,15 @@ int fold(int c) { return std::tolower(static_cast<unsigned char>(c)); }
 int read_edit_key() {
     int key = next_key();
     while (key == KEY_ESC) {
-        const unsigned long wait = od_control.od_last_input == 0 ? 0 : escape_wait_ticks;
+        const unsigned long wait = od_control.od_last_input == INPUT_REMOTE ? 0 : escape_wait_ticks;
         if (!key_arrives(0, wait)) return NO_KEY;
         key = next_key();
         if (key != '[') continue;  // any other key counts as typed alone
         switch (next_key()) {
-            case 'A': return EXTENDED + SCAN_UP;
-            case 'B': return EXTENDED + SCAN_DOWN;
-            case 'C': return EXTENDED + SCAN_RIGHT;
-            case 'D': return EXTENDED + SCAN_LEFT;
+            case 'A': return EXTENDED + kit::SCAN_UP;
+            case 'B': return EXTENDED + kit::SCAN_DOWN;
+            case 'C': return EXTENDED + kit::SCAN_RIGHT;
+            case 'D': return EXTENDED + kit::SCAN_LEFT;
             default: return NO_KEY;
         }
     }
@@ -142,15 +134,15 @@ EditAction edit_action(int key) {
         case KEY_BACKSPACE: return EditAction::backspace;
         case KEY_DEL:
         case 7:
-        case EXTENDED + SCAN_DELETE: return EditAction::del;
+        case EXTENDED + kit::SCAN_DELETE: return EditAction::del;
         case 19:
-        case EXTENDED + SCAN_LEFT: return EditAction::left;
+        case EXTENDED + kit::SCAN_LEFT: return EditAction::left;
         case 4:
-        case EXTENDED + SCAN_RIGHT: return EditAction::right;
-        case EXTENDED + SCAN_HOME: return EditAction::home;
-        case EXTENDED + SCAN_END: return EditAction::end;
+        case EXTENDED + kit::SCAN_RIGHT: return EditAction::right;
+        case EXTENDED + kit::SCAN_HOME: return EditAction::home;
+        case EXTENDED + kit::SCAN_END: return EditAction::end;
         case 22:
-        case EXTENDED + SCAN_INSERT: return EditAction::insert;
+        case EXTENDED + kit::SCAN_INSERT: return EditAction::insert;
         case 25: return EditAction::clear;
         case KEY_ENTER:
         case 26: return EditAction::accept;
@@ -158,9 +150,9 @@ EditAction edit_action(int key) {
         case 5:
         case 9:
         case 24:
-        case EXTENDED + SCAN_UP:
-        case EXTENDED + SCAN_DOWN:
-        case EXTENDED + SCAN_SHIFT_TAB:
+        case EXTENDED + kit::SCAN_UP:
+        case EXTENDED + kit::SCAN_DOWN:
+        case EXTENDED + kit::SCAN_SHIFT_TAB:
         case NO_KEY: return EditAction::none;
         default: return EditAction::character;
     }
@@ -291,10 +283,10 @@ int od_get_key(int wait) {
         if (pending_scan != 0) {
             const int scan = pending_scan;
             pending_scan = 0;
-            od_control.od_last_input = 0;
+            od_control.od_last_input = INPUT_REMOTE;
             return scan;
         }
-        if (key_waiting()) {
+        if (kit::key_waiting()) {
             const int key = next_ring_key();
             if (key != NO_KEY) return key;
             continue;
@@ -306,7 +298,7 @@ int od_get_key(int wait) {
 
 void od_clear_keybuffer() {
     kit::start_kit();
-    key_buffer_clear();
+    kit::key_buffer_clear();
     pending_scan = 0;
     kit::Line* line = kit::line_current();
     if (od_control.baud != 0 && line != nullptr) line->purge_input();

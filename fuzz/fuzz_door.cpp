@@ -62,8 +62,8 @@ namespace {
 class CheckedLine : public FakeLine {
 public:
     kit::ReadResult read(unsigned char* buf, std::size_t cap, std::size_t& n) override {
-        require(cap <= key_room(), "the kit reads no more than the key ring can take");
-        require(key_buffer_capacity() - key_room() <= 255, "the key ring holds 255 keys at most");
+        require(cap <= kit::key_room(), "the kit reads no more than the key ring can take");
+        require(kit::key_buffer_capacity() - kit::key_room() <= 255, "the key ring holds 255 keys at most");
         return FakeLine::read(buf, cap, n);
     }
 };

@@ -10,9 +10,6 @@ namespace kit {
 
 namespace {
 
-constexpr unsigned char kEsc = 0x1B;
-constexpr unsigned char kAltUp = 152, kAltDown = 160;  // the scan codes of the time keys
-
 struct AltKey {
     unsigned char letter;  // lower case; upper case is taken too
     ConsoleEvent::Kind kind;
@@ -52,8 +49,8 @@ Parsed parse_sequence(const unsigned char* buf, std::size_t n, std::size_t& i, b
             i = j + 1;
             const unsigned char scan = seq.scan(alt);
             if (scan == SCAN_UNKNOWN) return Parsed::dropped;
-            if (scan == kAltUp) event = {ConsoleEvent::more_time, 0};
-            else if (scan == kAltDown) event = {ConsoleEvent::less_time, 0};
+            if (scan == SCAN_ALT_UP) event = {ConsoleEvent::more_time, 0};
+            else if (scan == SCAN_ALT_DOWN) event = {ConsoleEvent::less_time, 0};
             else event = {ConsoleEvent::extended, scan};
             return Parsed::key;
         }
@@ -75,7 +72,7 @@ std::size_t console_decode(const unsigned char* buf, std::size_t n, ConsoleEvent
     std::size_t i = 0;
     while (i < n && stored < cap) {
         const unsigned char b = buf[i];
-        if (b != kEsc) {
+        if (b != KEY_ESC) {
             ++i;
             unsigned char c = 0;
             if (chars.decode(&b, 1, &c) == 0) continue;  // within a character, or one not kept
@@ -88,10 +85,10 @@ std::size_t console_decode(const unsigned char* buf, std::size_t n, ConsoleEvent
         // An ESC cuts a character short. The bytes a sequence or an Alt key takes after it are
         // all ASCII, which leave the decoder as the ESC does, so it need not see them.
         chars.reset();
-        ConsoleEvent event{ConsoleEvent::key, kEsc};
+        ConsoleEvent event{ConsoleEvent::key, KEY_ESC};
         // A key sequence, or ESC and one (Alt held with the key).
         Parsed p = parse_sequence(buf, n, i, false, event);
-        if (p == Parsed::none && i + 1 < n && buf[i + 1] == kEsc) {
+        if (p == Parsed::none && i + 1 < n && buf[i + 1] == KEY_ESC) {
             std::size_t k = i + 1;
             p = parse_sequence(buf, n, k, true, event);
             if (p != Parsed::none) i = k;
@@ -104,7 +101,7 @@ std::size_t console_decode(const unsigned char* buf, std::size_t n, ConsoleEvent
             continue;
         }
         // ESC alone, or followed by anything else: the Escape key, then that key.
-        put({ConsoleEvent::key, kEsc});
+        put({ConsoleEvent::key, KEY_ESC});
         ++i;
     }
     return stored;

@@ -41,6 +41,12 @@ enum : char {
     DROP_CUSTOM = 9,
 };
 
+// od_last_input values, and each waiting key's source: where a key came from.
+enum : char {
+    INPUT_REMOTE = 0,  // the caller's line
+    INPUT_LOCAL = 1,   // the sysop's local keyboard
+};
+
 // od_caller_charset values: the character set of the caller's terminal.
 enum : char {
     CHARSET_CP437 = 0,  // the PC character set: every byte goes out as the door sends it
@@ -102,7 +108,7 @@ struct od_control_t {
     char od_cfg_text[OD_CFG_TEXT_COUNT][OD_CFG_WORD];
     char od_cfg_lines[OD_CFG_LINES_COUNT][OD_CFG_WORD];
     unsigned od_in_buf_size;
-    char od_last_input;        // 0 caller, 1 local keyboard
+    char od_last_input;        // INPUT_REMOTE or INPUT_LOCAL
     char od_list_pause;
     char od_list_stop;
     char od_sending_rip[40];

@@ -93,10 +93,10 @@ void key_arrived() {
     ks.warned = false;
 }
 
-// Puts a key that arrived (source 0 the caller, 1 the local keyboard) in the key ring and notes
+// Puts a key that arrived (from INPUT_REMOTE or INPUT_LOCAL) in the key ring and notes
 // a control key.
 void ring_key(unsigned char c, char source) {
-    add_to_buffer(c, source);
+    kit::add_to_buffer(c, source);
     key_arrived();
     switch (c) {
     case 3:
@@ -123,8 +123,8 @@ void check_signals() {
 // still waiting, until half the buffer is free again, so that a paste longer than the buffer
 // costs a read per half buffer rather than one per key taken.
 std::size_t read_room(std::size_t least) {
-    const std::size_t room = key_room();
-    if (room < least || (key_waiting() && room < key_buffer_capacity() / 2)) return 0;
+    const std::size_t room = kit::key_room();
+    if (room < least || (kit::key_waiting() && room < kit::key_buffer_capacity() / 2)) return 0;
     return room;
 }
 
@@ -134,7 +134,7 @@ std::size_t read_room(std::size_t least) {
 void take_line_bytes(unsigned char* buf, std::size_t n) {
     if (od_control.od_caller_charset == CHARSET_UTF8) n = caller_keys.decode(buf, n, buf);
     for (std::size_t i = 0; i < n; ++i)
-        if (buf[i] != 0) ring_key(buf[i], 0);
+        if (buf[i] != 0) ring_key(buf[i], INPUT_REMOTE);
 }
 
 // A line on a descriptor is read only when a poll has seen something on it; a line without one
@@ -160,11 +160,11 @@ void sysop_event(const kit::ConsoleEvent& ev) {
     key_arrived();
     switch (ev.kind) {
     case kit::ConsoleEvent::key:
-        ring_key(ev.code, 1);
+        ring_key(ev.code, INPUT_LOCAL);
         break;
     case kit::ConsoleEvent::extended:
-        add_to_buffer(0, 1);
-        add_to_buffer(ev.code, 1);
+        kit::add_to_buffer(0, INPUT_LOCAL);
+        kit::add_to_buffer(ev.code, INPUT_LOCAL);
         break;
     case kit::ConsoleEvent::hangup:
         od_exit(2, TRUE);

@@ -11,7 +11,7 @@
 namespace {
 constexpr std::uint16_t ring_size = 256;
 std::array<unsigned char, ring_size> input_buffer{};
-std::array<char, ring_size> input_source{};  // each key's source: 0 the caller, 1 the local keyboard
+std::array<char, ring_size> input_source{};  // each key's source: INPUT_REMOTE or INPUT_LOCAL
 std::uint16_t b_head = 0;
 std::uint16_t b_tail = 0;
 
@@ -26,6 +26,8 @@ std::uint16_t keys_used() {
     return static_cast<std::uint16_t>((b_head + size - b_tail) % size);
 }
 }  // namespace
+
+namespace kit {
 
 void add_to_buffer(unsigned char ch, char source) {
     std::uint16_t next = static_cast<std::uint16_t>((b_head + 1) % buffer_size());
@@ -58,3 +60,5 @@ std::size_t key_buffer_capacity() { return static_cast<std::size_t>(buffer_size(
 std::size_t key_room() { return static_cast<std::size_t>(buffer_size() - 1 - keys_used()); }
 
 void key_buffer_clear() { b_head = b_tail = 0; }
+
+}  // namespace kit

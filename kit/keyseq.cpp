@@ -15,18 +15,18 @@ struct Codes {
 enum KeyId { UP, DOWN, LEFT, RIGHT, HOME, END, PGUP, PGDN, INSERT, DEL, BEGIN, BACKTAB, F1 };
 
 constexpr Codes kCodes[] = {
-    {72, 72, 141, 152},   // Up
-    {80, 80, 145, 160},   // Down
-    {75, 75, 115, 155},   // Left
-    {77, 77, 116, 157},   // Right
-    {71, 71, 119, 151},   // Home
-    {79, 79, 117, 159},   // End
-    {73, 73, 132, 153},   // Page Up
-    {81, 81, 118, 161},   // Page Down
-    {82, 82, 146, 162},   // Insert
-    {83, 83, 147, 163},   // Delete
-    {76, 76, 143, 76},    // Begin: the keypad's 5 without Num Lock
-    {15, 15, 15, 15},     // Shift-Tab
+    {SCAN_UP, SCAN_UP, 141, SCAN_ALT_UP},
+    {SCAN_DOWN, SCAN_DOWN, 145, SCAN_ALT_DOWN},
+    {SCAN_LEFT, SCAN_LEFT, 115, 155},
+    {SCAN_RIGHT, SCAN_RIGHT, 116, 157},
+    {SCAN_HOME, SCAN_HOME, 119, 151},
+    {SCAN_END, SCAN_END, 117, 159},
+    {SCAN_PAGE_UP, SCAN_PAGE_UP, 132, 153},
+    {SCAN_PAGE_DOWN, SCAN_PAGE_DOWN, 118, 161},
+    {SCAN_INSERT, SCAN_INSERT, 146, 162},
+    {SCAN_DELETE, SCAN_DELETE, 147, 163},
+    {SCAN_BEGIN, SCAN_BEGIN, 143, SCAN_BEGIN},
+    {SCAN_SHIFT_TAB, SCAN_SHIFT_TAB, SCAN_SHIFT_TAB, SCAN_SHIFT_TAB},
     {59, 84, 94, 104},    {60, 85, 95, 105},   {61, 86, 96, 106},   {62, 87, 97, 107},
     {63, 88, 98, 108},    {64, 89, 99, 109},   {65, 90, 100, 110},  {66, 91, 101, 111},
     {67, 92, 102, 112},   {68, 93, 103, 113},  {133, 135, 137, 139}, {134, 136, 138, 140},

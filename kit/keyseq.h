@@ -3,10 +3,9 @@
 // a byte at a time and named by the PC keyboard's scan codes.
 #pragma once
 
-namespace kit {
+#include "kit/keys.h"
 
-// The scan code of a whole sequence that names no key of the PC keyboard (or none known here).
-constexpr unsigned char SCAN_UNKNOWN = 255;
+namespace kit {
 
 class KeySequence {
 public:

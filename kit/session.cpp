@@ -288,7 +288,7 @@ void start_session() {
     attach_console(kind);
     kit::signals_install();
     screen_reset();
-    key_buffer_clear();
+    kit::key_buffer_clear();
     od_control.od_no_ra_codes = TRUE;
     initialized_ = true;
     session_open = true;
@@ -361,7 +361,7 @@ void test_session_begin(std::unique_ptr<Line> line) {
     od_control.baud = line ? 38400 : 0;
     line_install(line ? std::move(line) : make_local_line());
     screen_reset();
-    key_buffer_clear();
+    kit::key_buffer_clear();
     initialized_ = true;
     session_open = true;
     kernel_start();
@@ -373,7 +373,7 @@ void test_session_end() {
     close_session(false);
     line_install(nullptr);
     screen_reset();
-    key_buffer_clear();
+    kit::key_buffer_clear();
     od_control = od_control_t{};
     _node_number = -1;
     _forced_bps = 1;

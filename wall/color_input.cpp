@@ -6,15 +6,16 @@
 #include <cstdlib>
 
 #include "door/doorkit.h"
+#include "kit/keys.h"
 #include "wall/quipwall.h"
 #include "wall/stored_line.h"
 
 namespace {
 
-constexpr int KEY_BACKSPACE = 8;
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_ESC = 27;
-constexpr int KEY_DEL = 127;
+using kit::KEY_BACKSPACE;
+using kit::KEY_DEL;
+using kit::KEY_ENTER;
+using kit::KEY_ESC;
 
 // A line takes as many characters as the wall shows (columns 8 to 73 in the posting screen);
 // the next column shows a key that the full line does not take.

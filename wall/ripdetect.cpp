@@ -73,10 +73,10 @@ void detect_rip() {
         // key with modifiers, and that would hide it.
         od_kernel();
         bool any = false;
-        while (key_waiting()) {
+        while (kit::key_waiting()) {
             any = true;
-            const char c = static_cast<char>(get_char());
-            if (od_control.od_last_input != 0) continue;  // the sysop's key
+            const char c = static_cast<char>(kit::get_char());
+            if (od_control.od_last_input != INPUT_REMOTE) continue;  // the sysop's key
             keep_newest(query, length, c);
             // Looked for as each byte comes: cursor reports behind the answer push it out.
             if (std::strstr(query, "RIPSCRIP") != nullptr) rip = true;

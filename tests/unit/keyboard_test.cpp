@@ -18,8 +18,8 @@ namespace {
 
 // Keys as a local keyboard gives them: an extended key is 0 and its scan code.
 void local_key(unsigned char scan) {
-    add_to_buffer(0, 1);
-    add_to_buffer(scan, 1);
+    kit::add_to_buffer(0, 1);
+    kit::add_to_buffer(scan, 1);
 }
 constexpr unsigned char SCAN_HOME = 71, SCAN_LEFT = 75, SCAN_RIGHT = 77, SCAN_END = 79,
                         SCAN_INSERT = 82, SCAN_DELETE = 83, SCAN_F1 = 59;
@@ -49,7 +49,7 @@ TEST_F(KeyboardTest, TypeAheadAnswersInOrder) {
 }
 
 TEST_F(KeyboardTest, TheBufferHoldsTwoHundredFiftyFiveKeys) {
-    for (int i = 0; i < 256; ++i) add_to_buffer(static_cast<unsigned char>(i + 1), 0);
+    for (int i = 0; i < 256; ++i) kit::add_to_buffer(static_cast<unsigned char>(i + 1), 0);
     for (int i = 0; i < 255; ++i) ASSERT_EQ(od_get_key(FALSE), (i + 1) & 0xFF) << i;
     EXPECT_EQ(od_get_key(FALSE), 0);  // the 256th was lost
 }
@@ -69,8 +69,8 @@ TEST_F(KeyboardTest, WaitingForAKeyGivesUpTheTimeSlice) {
 }
 
 TEST_F(KeyboardTest, ClearKeyBufferDropsWaitingAndUndeliveredKeys) {
-    add_to_buffer('a', 0);
-    add_to_buffer('b', 1);
+    kit::add_to_buffer('a', 0);
+    kit::add_to_buffer('b', 1);
     type("xyz");
     od_clear_keybuffer();
     EXPECT_EQ(od_get_key(FALSE), 0);
@@ -225,11 +225,11 @@ TEST_F(KeyboardTest, EditFieldLocalKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         char code[3];
-        add_to_buffer('2', 0);
-        add_to_buffer(19, 0);
+        kit::add_to_buffer('2', 0);
+        kit::add_to_buffer(19, 0);
         local_key(c.scan);
-        add_to_buffer('1', 0);
-        add_to_buffer('\r', 0);
+        kit::add_to_buffer('1', 0);
+        kit::add_to_buffer('\r', 0);
         EXPECT_EQ(edit_colour(code), 2);
         EXPECT_EQ(std::string(code), c.text);
     }
@@ -393,8 +393,8 @@ TEST_F(KeyboardTest, KeySequenceTiming) {
 TEST_F(KeyboardTest, ALocalKeyAfterTheCallersEscEndsIt) {
     type("\x1b");
     od_kernel();
-    add_to_buffer('[', 1);
-    add_to_buffer('A', 1);
+    kit::add_to_buffer('[', 1);
+    kit::add_to_buffer('A', 1);
     EXPECT_EQ(keys_read(3), (std::vector<int>{27, '[', 'A'}));
     EXPECT_EQ(od_control.od_last_input, 1);
 }

@@ -65,7 +65,7 @@ TEST_F(KernelTest, AKeyFromTheCallerRestartsTheInactivityClock) {
     EXPECT_FALSE(take_sent().empty()) << "the warning";
     type("x");
     od_kernel();
-    EXPECT_EQ(get_char(), 'x');
+    EXPECT_EQ(kit::get_char(), 'x');
     test_clock::advance(19000);
     od_kernel();
     EXPECT_EQ(take_sent(), "") << "a new warning only 20 s after the key";
@@ -113,7 +113,7 @@ TEST_F(KernelTest, KeysReachTheBufferAndStopAndPauseKeysAreNoted) {
         od_kernel();
         EXPECT_EQ(kit::last_control_key(), c.control);
         std::string got;
-        while (key_waiting()) got += static_cast<char>(get_char());
+        while (kit::key_waiting()) got += static_cast<char>(kit::get_char());
         EXPECT_EQ(got, c.keys);
         EXPECT_EQ(od_control.od_last_input, 0);
     }

@@ -57,7 +57,7 @@ protected:
     }
     std::string take_all_keys() {
         std::string got;
-        while (key_waiting()) got += static_cast<char>(get_char());
+        while (kit::key_waiting()) got += static_cast<char>(kit::get_char());
         return got;
     }
     // Reads keys as a prompt does until count have come.
@@ -105,11 +105,11 @@ TEST_F(LineReads, APasteLongerThanTheKeyBufferWaitsInTheLine) {
     const std::string text = paste(2000) + "\r";
     keys.put(text);
     od_kernel();
-    EXPECT_EQ(key_room(), 0u) << "the buffer is filled";
+    EXPECT_EQ(kit::key_room(), 0u) << "the buffer is filled";
     EXPECT_EQ(get_keys(text.size()), text) << "every key, in order";
     // A read per half buffer (127 keys) once the buffer is full, not one per key taken.
     EXPECT_LE(reads, static_cast<int>(2 + text.size() / 127));
-    EXPECT_FALSE(key_waiting());
+    EXPECT_FALSE(kit::key_waiting());
 }
 
 TEST_F(LineReads, TheSysopsPasteWaitsInTheConsoleAlike) {

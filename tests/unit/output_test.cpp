@@ -341,7 +341,7 @@ void advance_ticks(unsigned long n) {
 }
 
 // The kernel's run shows in what it reads from the line into the key buffer.
-bool kernel_ran_since_typing() { return key_waiting(); }
+bool kernel_ran_since_typing() { return kit::key_waiting(); }
 
 TEST_F(OutputTest, SingleCharactersRunTheKernelEveryFourTicks) {
     od_disp("x", 1, FALSE);  // the kernel runs here: the pace starts from now
@@ -353,7 +353,7 @@ TEST_F(OutputTest, SingleCharactersRunTheKernelEveryFourTicks) {
     advance_ticks(1);
     od_putch('b');
     EXPECT_TRUE(kernel_ran_since_typing());
-    EXPECT_EQ(get_char(), 'k');
+    EXPECT_EQ(kit::get_char(), 'k');
     type("m");
     od_putch('c');
     EXPECT_FALSE(kernel_ran_since_typing());
