@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "kit/stored_code.h"
+
 namespace ftn {
 
 namespace {
@@ -50,14 +52,13 @@ struct Out {
 }  // namespace
 
 std::size_t stored_code_at(std::string_view text, std::size_t at, int& value) {
-    if (at >= text.size() || text[at] != BAR) return 0;
-    std::size_t length = 0;
-    // As the wall's views read it: any one or two characters between the bars.
-    if (at + 2 < text.size() && text[at + 2] == BAR)
-        length = 3;
-    else if (at + 3 < text.size() && text[at + 3] == BAR)
-        length = 4;
+    // Found as the wall's views find it.
+    const std::size_t length = kit::stored_code_span(text, at);
     if (length == 0) return 0;
+    // The value is read more strictly than the wall's views read it (as atoi, which takes a
+    // sign or a blank): a code from another board counts as a colour only when it is digits
+    // alone, so that |+7| or | 7| in a remote line never becomes a colour the sender did not
+    // write; such a code is no colour here and is left out or made harmless.
     value = 0;
     for (std::size_t i = at + 1; i < at + length - 1; ++i) {
         if (!digit(text[i])) {

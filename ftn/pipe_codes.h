@@ -13,9 +13,9 @@ namespace ftn {
 // which looks the same and forms no code in either notation.
 constexpr char PLAIN_BAR = static_cast<char>(0xB3);
 
-// At text[at], a bar that begins a stored code as the wall reads it (one or two characters
-// between two bars): its length (3 or 4) with its value as a number (-1 when the characters
-// are not digits); 0 when the bar is no code.
+// At text[at], a bar that begins a stored code as the wall finds it (kit::stored_code_span):
+// its length (3 or 4) with its value as a number (-1 when the characters are not digits); 0
+// when the bar is no code.
 std::size_t stored_code_at(std::string_view text, std::size_t at, int& value);
 
 // A stored line in pipe codes, beginning with the colour in force (colour, updated to the

@@ -17,14 +17,14 @@ namespace kit {
 
 namespace {
 
-constexpr int kCells = SCREEN_COLS * SCREEN_ROWS;
+constexpr int CELLS = SCREEN_COLS * SCREEN_ROWS;
 
 struct Console {
     int in_fd = -1;
     int out_fd = -1;
     bool attached = false;
     bool full = true;                           // the terminal's contents are not known
-    std::array<screen_cell, kCells> shown{};    // what the terminal shows
+    std::array<screen_cell, CELLS> shown{};    // what the terminal shows
     int shown_attr = -1;                        // the terminal's SGR state, -1 unknown
     int term_col = 0, term_row = 0;             // the terminal's cursor, 0 unknown
     bool cursor_shown = true;
@@ -79,14 +79,14 @@ void emitf(const char* fmt, Args... args) {
                                                                    : sizeof buf - 1);
 }
 
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int PC_TO_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void set_attr(int attr) {
     if (attr == con.shown_attr) return;
     // Bright colours as 90-97 so that terminals drawing bold as a heavier font still show
     // the PC's bright colour; bit 7 is drawn as blink.
-    const int fg = kPcToAnsi[attr & 7] + ((attr & 8) ? 90 : 30);
-    const int bg = kPcToAnsi[(attr >> 4) & 7] + 40;
+    const int fg = PC_TO_ANSI[attr & 7] + ((attr & 8) ? 90 : 30);
+    const int bg = PC_TO_ANSI[(attr >> 4) & 7] + 40;
     if (attr & 0x80)
         emitf("\x1b[0;5;%d;%dm", fg, bg);
     else

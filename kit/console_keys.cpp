@@ -15,7 +15,7 @@ struct AltKey {
     ConsoleEvent::Kind kind;
 };
 
-constexpr AltKey kAltKeys[] = {
+constexpr AltKey ALT_KEYS[] = {
     {'h', ConsoleEvent::hangup},      {'l', ConsoleEvent::lockout},
     {'d', ConsoleEvent::drop_to_bbs}, {'+', ConsoleEvent::more_time},
     {'-', ConsoleEvent::less_time},
@@ -24,7 +24,7 @@ constexpr AltKey kAltKeys[] = {
 bool alt_command(unsigned char next, ConsoleEvent& event) {
     const unsigned char lower =
         next >= 'A' && next <= 'Z' ? static_cast<unsigned char>(next + ('a' - 'A')) : next;
-    for (const AltKey& a : kAltKeys)
+    for (const AltKey& a : ALT_KEYS)
         if (a.letter == lower) {
             event = {a.kind, 0};
             return true;

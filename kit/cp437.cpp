@@ -8,7 +8,7 @@ namespace kit {
 
 namespace {
 // Each entry holds the character's UTF-8 bytes, at most three, then a terminating NUL.
-constexpr std::array<const char*, 256> kGlyphs{
+constexpr std::array<const char*, 256> GLYPHS{
     " ", "\xE2\x98\xBA", "\xE2\x98\xBB", "\xE2\x99\xA5",  // 00
     "\xE2\x99\xA6", "\xE2\x99\xA3", "\xE2\x99\xA0", "\xE2\x80\xA2",  // 04
     "\xE2\x97\x98", "\xE2\x97\x8B", "\xE2\x97\x99", "\xE2\x99\x82",  // 08
@@ -76,6 +76,6 @@ constexpr std::array<const char*, 256> kGlyphs{
 };
 }  // namespace
 
-const char* cp437_utf8(unsigned char ch) { return kGlyphs[ch]; }
+const char* cp437_utf8(unsigned char ch) { return GLYPHS[ch]; }
 
 }  // namespace kit

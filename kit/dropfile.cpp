@@ -29,8 +29,8 @@ std::array<char, 160> line_problem{};
 
 using drop::Kind;
 
-constexpr const char* kEnvDirs[] = {"RA", "QUICK", "PCB", "BBS"};
-constexpr const char* kExitInfo = "EXITINFO.BBS";
+constexpr const char* ENV_DIRS[] = {"RA", "QUICK", "PCB", "BBS"};
+constexpr const char* EXIT_INFO = "EXITINFO.BBS";
 
 // A bounded copy of a path; on overflow out is left empty and the result false.
 bool copy_path(char* out, std::size_t cap, const char* path) {
@@ -113,7 +113,7 @@ struct FoundList {
         return std::any_of(list.begin(), list.begin() + count, [kind](const Found& f) { return f.kind == kind; });
     }
     // The path of entry i; empty when it does not fit.
-    std::array<char, PATH_MAX> path(int i) const;
+    path_buf path(int i) const;
 };
 
 bool newer(const timespec& a, const timespec& b) {
@@ -125,8 +125,8 @@ bool join(char* out, std::size_t cap, const char* dir, const char* name) {
     return n > 0 && static_cast<std::size_t>(n) < cap;
 }
 
-std::array<char, PATH_MAX> FoundList::path(int i) const {
-    std::array<char, PATH_MAX> out{};
+path_buf FoundList::path(int i) const {
+    path_buf out{};
     if (!join(out.data(), out.size(), dir, list[i].name.data())) out[0] = '\0';
     return out;
 }
@@ -143,7 +143,7 @@ FoundList scan_dir(const char* dir, const Candidates& names) {
         for (int i = 0; i < names.count; ++i) {
             if (!drop::iequals(e->d_name, names.list[i].name.data())) continue;
             Found& f = found.list[found.count];
-            std::array<char, PATH_MAX> path{};
+            path_buf path{};
             struct stat st;
             if (!join(path.data(), path.size(), dir, e->d_name) || stat(path.data(), &st) != 0 ||
                 !S_ISREG(st.st_mode))
@@ -172,14 +172,13 @@ bool place(int index, char* out, std::size_t cap) {
         return resolve_path(od_control.info_path, out, cap);
     }
     if (index == 1) return std::snprintf(out, cap, ".") > 0;
-    const char* env = std::getenv(kEnvDirs[index - 2]);
+    const char* env = std::getenv(ENV_DIRS[index - 2]);
     return env && env[0] && resolve_path(env, out, cap) && is_directory(out);
 }
-constexpr int kPlaces = 2 + sizeof kEnvDirs / sizeof kEnvDirs[0];
+constexpr int PLACES = 2 + sizeof ENV_DIRS / sizeof ENV_DIRS[0];
 
 // The path made absolute: the door may change its directory (DoorDir) before the write-back.
-void absolute(std::array<char, 4096>& out, const char* path) {
-    static_assert(sizeof out >= PATH_MAX);
+void absolute(path_buf& out, const char* path) {
     if (!realpath(path, out.data())) copy_path(out.data(), out.size(), path);
 }
 
@@ -208,15 +207,15 @@ bool read_dorinfo(const char* path, const drop::TextFile& text) {
     if (!drop::dorinfo_check(text)) return false;
     drop::dorinfo_apply(text);
 
-    std::array<char, PATH_MAX> dir{};
+    path_buf dir{};
     directory_of(path, dir.data(), dir.size());
     Candidates exit_name;
-    exit_name.add(kExitInfo, Kind::dorinfo);
+    exit_name.add(EXIT_INFO, Kind::dorinfo);
     FoundList exits = scan_dir(dir.data(), exit_name);
     static drop::ExitInfo info;  // 2.4 KB: kept off the stack
     info = {};
     struct stat st;
-    const auto exit_path = exits.count > 0 ? exits.path(0) : std::array<char, PATH_MAX>{};
+    const auto exit_path = exits.count > 0 ? exits.path(0) : path_buf{};
     if (exits.count == 0 || stat(path, &st) != 0 || !drop::exitinfo_load(exit_path.data(), info)) {
         remember(Kind::dorinfo, path);
         return true;
@@ -269,8 +268,8 @@ bool is_dorinfo_name(const char* name) {
 bool read_named_file(const char* path, DropComm* comm) {
     const char* name = base_name(path);
     if (is_dorinfo_name(name)) return read_as(Kind::dorinfo, path, comm);
-    if (drop::iequals(name, kExitInfo)) {
-        std::array<char, PATH_MAX> dir{};
+    if (drop::iequals(name, EXIT_INFO)) {
+        path_buf dir{};
         directory_of(path, dir.data(), dir.size());
         Candidates dorinfo;
         add_dorinfo_names(dorinfo, od_control.od_node);
@@ -286,14 +285,14 @@ bool read_named_file(const char* path, DropComm* comm) {
 }
 
 bool find_and_read(DropComm* comm) {
-    std::array<char, PATH_MAX> path{};
+    path_buf path{};
     if (od_control.info_path[0] != '\0' && !is_directory(od_control.info_path) &&
         resolve_path(od_control.info_path, path.data(), path.size()))
         return read_named_file(path.data(), comm);
 
     Candidates names = drop_file_names(od_control.od_node);
-    for (int i = 0; i < kPlaces; ++i) {
-        std::array<char, PATH_MAX> dir{};
+    for (int i = 0; i < PLACES; ++i) {
+        path_buf dir{};
         if (!place(i, dir.data(), dir.size())) continue;
         FoundList found = scan_dir(dir.data(), names);
         // The directory the BBS named is the node's own: any DORINFO in it is this caller's
@@ -337,7 +336,7 @@ bool search_for_infofile(const char* name, char* out, unsigned long cap) {
     if (!name || !name[0] || !out || cap == 0) return false;
     out[0] = '\0';
     // A name with a directory is taken where it says, if it is there; else by its bare name.
-    std::array<char, PATH_MAX> native{};
+    path_buf native{};
     if (!dos_to_native(name, native.data(), native.size())) return false;  // cut: another name
     struct stat st;
     if (std::strchr(native.data(), '/') && resolve_path(name, native.data(), native.size()) &&
@@ -346,8 +345,8 @@ bool search_for_infofile(const char* name, char* out, unsigned long cap) {
     }
     Candidates wanted;
     wanted.add(base_name(native.data()), Kind::dorinfo);
-    for (int i = 0; i < kPlaces; ++i) {
-        std::array<char, PATH_MAX> dir{};
+    for (int i = 0; i < PLACES; ++i) {
+        path_buf dir{};
         if (!place(i, dir.data(), dir.size())) continue;
         FoundList found = scan_dir(dir.data(), wanted);
         if (found.count == 0) continue;

@@ -7,7 +7,7 @@ namespace kit::drop {
 
 namespace {
 // More minutes than a day holds: at least one writer puts seconds on line 9.
-constexpr long kMostMinutes = 1440;
+constexpr long MOST_MINUTES = 1440;
 // Beyond the three types of the file's own definition, newer writers use rlogin (3) and
 // websocket (4), which reach the door as standard I/O.
 constexpr long LAST_TYPE = 4;
@@ -32,7 +32,7 @@ bool door32_read(const TextFile& t, DropComm* comm) {
     set_text(od_control.user_handle, trim(t.line(7)).empty() ? t.line(6) : t.line(7));
     set_count(od_control.user_num, t.line(5));
     if (lead_number(t.line(8), n)) set_security(n);
-    if (lead_number(t.line(9), n)) set_minutes(n > kMostMinutes ? n / 60 : n);
+    if (lead_number(t.line(9), n)) set_minutes(n > MOST_MINUTES ? n / 60 : n);
     long emulation = 0;
     lead_number(t.line(10), emulation);
     od_control.user_ansi = emulation >= 1 ? TRUE : FALSE;

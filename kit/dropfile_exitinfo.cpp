@@ -13,7 +13,7 @@ namespace kit::drop {
 namespace {
 
 // Offsets in each known layout; -1 where the layout has no such field.
-constexpr ExitLayout kLayouts[] = {
+constexpr ExitLayout LAYOUTS[] = {
     //  size  handle attr attr2 sec  len   time  avt   rip
     {644, -1, 360, -1, 373, 389, 435, -1, -1},         // QuickBBS 2.75
     {702, -1, 360, -1, 373, 389, 435, -1, -1},         // QuickBBS-style, through ANSI_Capable
@@ -23,10 +23,10 @@ constexpr ExitLayout kLayouts[] = {
 };
 // Any other size (Synchronet's, whose later fields move between versions): only what every
 // QuickBBS-like record keeps in place, up to the security word.
-constexpr ExitLayout kShared = {0, -1, 360, -1, 373, -1, -1, -1, -1};
-constexpr long kSharedEnd = 375;
+constexpr ExitLayout SHARED_LAYOUT = {0, -1, 360, -1, 373, -1, -1, -1, -1};
+constexpr long SHARED_END = 375;
 
-constexpr unsigned kNameMax = 35, kLocationMax = 25;
+constexpr unsigned USER_NAME_MAX = 35, LOCATION_MAX = 25;
 
 unsigned word_at(const ExitInfo& info, int offset) {
     return info.bytes[offset] | (info.bytes[offset + 1] << 8);
@@ -44,30 +44,30 @@ bool exitinfo_load(const char* path, ExitInfo& info) {
     std::FILE* f = std::fopen(path, "rbe");
     if (!f) return false;
     struct stat st;
-    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kSharedEnd;
+    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= SHARED_END;
     if (ok) {
         info.size = st.st_size;
-        info.layout = kShared;
-        for (const ExitLayout& layout : kLayouts)
+        info.layout = SHARED_LAYOUT;
+        for (const ExitLayout& layout : LAYOUTS)
             if (layout.size == info.size) info.layout = layout;
         long want = info.size < static_cast<long>(info.bytes.size()) ? info.size : static_cast<long>(info.bytes.size());
         ok = static_cast<long>(std::fread(info.bytes.data(), 1, want, f)) == want;
     }
     std::fclose(f);
     // The name and the city are length-prefixed strings: a length beyond the field is not a record.
-    return ok && info.bytes[ExitInfo::name_at] <= kNameMax && info.bytes[ExitInfo::location_at] <= kLocationMax;
+    return ok && info.bytes[ExitInfo::name_at] <= USER_NAME_MAX && info.bytes[ExitInfo::location_at] <= LOCATION_MAX;
 }
 
 void exitinfo_name(const ExitInfo& info, char* out, std::size_t cap) {
-    set_text(out, cap, pascal_at(info, ExitInfo::name_at, kNameMax));
+    set_text(out, cap, pascal_at(info, ExitInfo::name_at, USER_NAME_MAX));
 }
 
 void exitinfo_apply(const ExitInfo& info, bool keep_time) {
     const ExitLayout& l = info.layout;
-    set_text(od_control.user_name, pascal_at(info, ExitInfo::name_at, kNameMax));
-    std::string_view handle = l.handle >= 0 ? trim(pascal_at(info, l.handle, kNameMax)) : std::string_view();
+    set_text(od_control.user_name, pascal_at(info, ExitInfo::name_at, USER_NAME_MAX));
+    std::string_view handle = l.handle >= 0 ? trim(pascal_at(info, l.handle, USER_NAME_MAX)) : std::string_view();
     set_text(od_control.user_handle, handle.empty() ? std::string_view(od_control.user_name) : handle);
-    set_text(od_control.user_location, pascal_at(info, ExitInfo::location_at, kLocationMax));
+    set_text(od_control.user_location, pascal_at(info, ExitInfo::location_at, LOCATION_MAX));
     set_security(word_at(info, l.security));
     if (l.time_limit >= 0 && !keep_time) set_minutes(word_at(info, l.time_limit));
     if (l.screen_length >= 0) set_screen_length(word_at(info, l.screen_length));

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "kit/dropfile.h"
+#include "kit/path.h"
 
 namespace kit::drop {
 
@@ -120,8 +121,8 @@ struct ReadState {
     bool valid = false;
     bool exitinfo = false;  // write to exitinfo_path instead of the text file
     Kind kind = Kind::dorinfo;
-    std::array<char, 4096> path{};
-    std::array<char, 4096> exitinfo_path{};
+    path_buf path{};
+    path_buf exitinfo_path{};
     ExitLayout layout{};
     std::uint16_t security = 0;
     int time_limit = 0;

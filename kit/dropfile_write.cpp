@@ -31,7 +31,7 @@ struct BufferFree {
 };
 
 // A drop file is a few kilobytes; anything past this is not one.
-constexpr std::size_t kMostBytes = 1 << 20;
+constexpr std::size_t MOST_BYTES = 1 << 20;
 
 bool read_all(int fd, std::string& bytes) {
     std::array<char, 4096> buf{};
@@ -41,7 +41,7 @@ bool read_all(int fd, std::string& bytes) {
         if (r < 0) return false;
         if (r == 0) return true;
         bytes.append(buf.data(), static_cast<std::size_t>(r));
-        if (bytes.size() > kMostBytes) return false;
+        if (bytes.size() > MOST_BYTES) return false;
     }
 }
 
@@ -142,7 +142,7 @@ bool rewrite_words(const char* path, const WordEdit* edits, int count) {
 namespace {
 
 // 16-bit doors keep seconds in a signed 16-bit number.
-constexpr long kMostSeconds = 32767;
+constexpr long MOST_SECONDS = 32767;
 
 // Which lines of a text format carry the security level, the minutes and the seconds left
 // (0: none).
@@ -150,7 +150,7 @@ struct TextBack {
     drop::Kind kind;
     int security, minutes, seconds;
 };
-constexpr TextBack kTextBack[] = {
+constexpr TextBack TEXT_BACK[] = {
     {drop::Kind::doorsys, 15, 19, 18},
     {drop::Kind::sfdoors, 11, 7, 0},
     {drop::Kind::callinfo, 4, 5, 0},
@@ -177,14 +177,14 @@ void dropfile_write_back() {
             edits[count++] = {state.layout.time_limit, static_cast<std::uint16_t>(minutes > 65535 ? 65535 : minutes)};
         written = count > 0 && drop::rewrite_words(state.exitinfo_path.data(), edits.data(), count);
     } else {
-        for (const TextBack& back : kTextBack) {
+        for (const TextBack& back : TEXT_BACK) {
             if (back.kind != state.kind) continue;
             std::array<drop::LineEdit, 3> edits{};
             int count = 0;
             if (security_changed) edits[count++] = {back.security, od_control.user_security};
             if (time_changed) edits[count++] = {back.minutes, minutes};
             if (time_changed && back.seconds)
-                edits[count++] = {back.seconds, minutes * 60 > kMostSeconds ? kMostSeconds : minutes * 60};
+                edits[count++] = {back.seconds, minutes * 60 > MOST_SECONDS ? MOST_SECONDS : minutes * 60};
             written = drop::rewrite_lines(state.path.data(), edits.data(), count);
         }
     }

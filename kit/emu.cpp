@@ -33,12 +33,12 @@ enum class St {
 };
 
 constexpr int MAX_PARAMS = 16;
-constexpr int kParamCap = 9999;
-constexpr int kMissing = -1;
-constexpr int kMaxPatternDepth = 2;  // a pattern may hold one more pattern, no deeper
+constexpr int PARAM_CAP = 9999;
+constexpr int MISSING = -1;
+constexpr int MAX_PATTERN_DEPTH = 2;  // a pattern may hold one more pattern, no deeper
 // The bytes one ^V^Y may expand to, its inner patterns and repeats counted: well over a hundred
 // full screens, yet a crafted file of a few hundred bytes cannot hold the door for seconds.
-constexpr long kPatternBudget = 1L << 18;
+constexpr long PATTERN_BUDGET = 1L << 18;
 
 struct Parser {
     St state = St::ground;
@@ -83,7 +83,7 @@ bool avatar_mode() { return od_control.user_avatar != 0; }
 bool rip_mode() { return od_control.user_rip != 0; }
 
 // ANSI orders the colour bits red-green-blue the other way round; the table is its own inverse.
-constexpr std::array<int, 8> kAnsiToPc{0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::array<int, 8> ANSI_TO_PC{0, 4, 2, 6, 1, 5, 3, 7};
 
 int swap_colours(int a) { return ((a & 7) << 4) | ((a >> 4) & 7) | (a & 0x88); }
 
@@ -126,8 +126,8 @@ void control(unsigned char b) {
 // ---- ANSI -----------------------------------------------------------------------------------
 
 int param(int i, int def) {
-    const int v = i < p.nparams ? p.params[static_cast<std::size_t>(i)] : kMissing;
-    return v == kMissing ? def : v;
+    const int v = i < p.nparams ? p.params[static_cast<std::size_t>(i)] : MISSING;
+    return v == MISSING ? def : v;
 }
 int count(int i) { return std::max(param(i, 1), 1); }
 
@@ -192,13 +192,13 @@ void csi_sgr() {
     for (int i = 0; i < n; ++i) {
         const int v = param(i, 0);
         if (v >= 30 && v <= 37) {
-            a = (a & ~7) | kAnsiToPc[static_cast<std::size_t>(v - 30)];
+            a = (a & ~7) | ANSI_TO_PC[static_cast<std::size_t>(v - 30)];
         } else if (v >= 40 && v <= 47) {
-            a = (a & ~0x70) | (kAnsiToPc[static_cast<std::size_t>(v - 40)] << 4);
+            a = (a & ~0x70) | (ANSI_TO_PC[static_cast<std::size_t>(v - 40)] << 4);
         } else if (v >= 90 && v <= 97) {
-            a = (a & ~7) | kAnsiToPc[static_cast<std::size_t>(v - 90)] | 8;
+            a = (a & ~7) | ANSI_TO_PC[static_cast<std::size_t>(v - 90)] | 8;
         } else if (v >= 100 && v <= 107) {
-            a = (a & ~0x70) | (kAnsiToPc[static_cast<std::size_t>(v - 100)] << 4) | 0x80;
+            a = (a & ~0x70) | (ANSI_TO_PC[static_cast<std::size_t>(v - 100)] << 4) | 0x80;
         } else if (v == 38 || v == 48) {
             // 256 and true colours have no place in a PC attribute: skip their arguments.
             const int sel = param(i + 1, 0);
@@ -261,7 +261,7 @@ struct CsiCommand {
 
 // Sequences the screen acts on; other legal sequences (device status, attributes report,
 // DOS video modes) are dropped without drawing anything.
-constexpr CsiCommand kCsi[] = {
+constexpr CsiCommand CSI_COMMANDS[] = {
     {'A', "CUU",  false, csi_up},
     {'B', "CUD",  false, csi_down},
     {'C', "CUF",  false, csi_right},
@@ -293,7 +293,7 @@ void csi_dispatch(unsigned char final) {
         p.state = St::music;
         return;
     }
-    for (const CsiCommand& c : kCsi)
+    for (const CsiCommand& c : CSI_COMMANDS)
         if (c.final == final && (c.with_marker || !p.marker)) {
             c.run();
             return;
@@ -354,36 +354,50 @@ void av_clear_area() { av_area(' ', p.args[1], p.args[2]); }
 void av_init_area() { av_area(p.args[1], p.args[2], p.args[3]); }
 void av_delete_char() { scr::delete_chars(1, scr::attr()); }
 
-// What each command of the shared AVATAR table does to the local screen.
-struct AvAction {
-    kit::AvatarCode code;
-    void (*run)();
-};
+// What a command does to the local screen.
+using AvAction = void (*)();
 
-constexpr AvAction kAvatarActions[] = {
-    {kit::AVT_ATTRIB, av_attr},              {kit::AVT_BLINK, av_blink},
-    {kit::AVT_UP, av_up},                    {kit::AVT_DOWN, av_down},
-    {kit::AVT_LEFT, av_left},                {kit::AVT_RIGHT, av_right},
-    {kit::AVT_CLEAR_EOL, av_clear_eol},      {kit::AVT_GOTO, av_goto},
-    {kit::AVT_INSERT_ON, av_insert_on},      {kit::AVT_SCROLL_UP, av_scroll_up},
-    {kit::AVT_SCROLL_DOWN, av_scroll_down},  {kit::AVT_CLEAR_AREA, av_clear_area},
-    {kit::AVT_INIT_AREA, av_init_area},      {kit::AVT_DELETE_CHAR, av_delete_char},
-};
-static_assert(std::size(kAvatarActions) == std::size(kit::AVATAR_COMMANDS),
-              "every AVATAR command has its action on the local screen");
-
-// The action of a command the table knows; null for any other code.
-const AvAction* av_find(unsigned char code) {
-    if (!kit::avatar_command(code)) return nullptr;
-    for (const AvAction& a : kAvatarActions)
-        if (a.code == code) return &a;
+// The action of each code of the shared AVATAR table: the switch names every code, so a code
+// added to the table without its action here fails to build, as does a command of the table
+// left without one (checked below).
+constexpr AvAction av_action(kit::AvatarCode code) {
+    switch (code) {
+    case kit::AVT_ATTRIB: return av_attr;
+    case kit::AVT_BLINK: return av_blink;
+    case kit::AVT_UP: return av_up;
+    case kit::AVT_DOWN: return av_down;
+    case kit::AVT_LEFT: return av_left;
+    case kit::AVT_RIGHT: return av_right;
+    case kit::AVT_CLEAR_EOL: return av_clear_eol;
+    case kit::AVT_GOTO: return av_goto;
+    case kit::AVT_INSERT_ON: return av_insert_on;
+    case kit::AVT_SCROLL_UP: return av_scroll_up;
+    case kit::AVT_SCROLL_DOWN: return av_scroll_down;
+    case kit::AVT_CLEAR_AREA: return av_clear_area;
+    case kit::AVT_INIT_AREA: return av_init_area;
+    case kit::AVT_DELETE_CHAR: return av_delete_char;
+    case kit::AVT_PATTERN: return nullptr;  // ^V^Y is read apart, with its pattern
+    }
     return nullptr;
 }
 
-void av_run(const AvAction& c) {
+constexpr bool every_command_acts() {
+    for (const kit::AvatarCommand& c : kit::AVATAR_COMMANDS)
+        if (av_action(c.code) == nullptr) return false;
+    return true;
+}
+static_assert(every_command_acts(), "every AVATAR command has its action on the local screen");
+
+// The action of a command the table knows; null for any other code.
+AvAction av_find(unsigned char code) {
+    const kit::AvatarCommand* c = kit::avatar_command(code);
+    return c ? av_action(c->code) : nullptr;
+}
+
+void av_run(AvAction run) {
     p.state = St::ground;
     p.insert = false;  // every command but ^V^Y ends insert mode; ^V^I sets it again
-    c.run();
+    run();
 }
 
 void av_repeat(unsigned char ch, int n) {
@@ -397,8 +411,8 @@ void av_repeat(unsigned char ch, int n) {
 }
 
 void av_run_pattern(int times) {
-    if (p.depth >= kMaxPatternDepth) return;  // keeps a crafted file from running for ages
-    if (p.depth == 0) p.budget = kPatternBudget;
+    if (p.depth >= MAX_PATTERN_DEPTH) return;  // keeps a crafted file from running for ages
+    if (p.depth == 0) p.budget = PATTERN_BUDGET;
     std::array<unsigned char, 256> copy{};
     const int len = p.pattern_len;
     std::memcpy(copy.data(), p.pattern.data(), static_cast<std::size_t>(len));
@@ -439,7 +453,7 @@ bool rip_take_back() {
 void start_csi() {
     p.state = St::csi;
     p.nparams = 0;
-    p.params.fill(kMissing);
+    p.params.fill(MISSING);
     p.marker = 0;
     p.bad = false;
 }
@@ -448,7 +462,7 @@ void csi_byte(unsigned char b) {
     if (b >= '0' && b <= '9') {
         if (p.nparams == 0) p.nparams = 1;
         int& v = p.params[static_cast<std::size_t>(p.nparams - 1)];
-        v = std::min((v == kMissing ? 0 : v) * 10 + (b - '0'), kParamCap);
+        v = std::min((v == MISSING ? 0 : v) * 10 + (b - '0'), PARAM_CAP);
     } else if (b == ';') {
         if (p.nparams == 0) p.nparams = 1;
         if (p.nparams < MAX_PARAMS) ++p.nparams;
@@ -540,12 +554,12 @@ bool st_av_cmd(unsigned char b) {
     p.state = St::ground;
     if (b == kit::AVT_PATTERN) {
         p.state = St::av_pat_len;
-    } else if (const AvAction* c = av_find(b)) {
+    } else if (const AvAction run = av_find(b)) {
         p.cmd = b;
         p.argc = static_cast<int>(kit::avatar_arguments(b));
         p.got = 0;
         if (p.argc == 0)
-            av_run(*c);
+            av_run(run);
         else
             p.state = St::av_args;
     }
@@ -555,7 +569,7 @@ bool st_av_cmd(unsigned char b) {
 
 bool st_av_args(unsigned char b) {
     p.args[static_cast<std::size_t>(p.got++)] = b;
-    if (p.got == p.argc) av_run(*av_find(p.cmd));
+    if (p.got == p.argc) av_run(av_find(p.cmd));
     return true;
 }
 
@@ -622,14 +636,14 @@ bool st_rip_eol(unsigned char b) {
 }
 
 // Indexed by St, in its order.
-constexpr bool (*kStates[])(unsigned char) = {
+constexpr bool (*STATES[])(unsigned char) = {
     st_ground,    st_esc,        st_esc_inter,  st_csi,        st_csi_inter,
     st_music,     st_av_cmd,     st_av_args,    st_av_repeat,  st_av_pat_len,
     st_av_pattern, st_rip_start, st_rip_line,   st_rip_escape, st_rip_eol,
 };
-static_assert(std::size(kStates) == static_cast<std::size_t>(St::rip_eol) + 1);
+static_assert(std::size(STATES) == static_cast<std::size_t>(St::rip_eol) + 1);
 
-bool step(unsigned char b) { return kStates[static_cast<std::size_t>(p.state)](b); }
+bool step(unsigned char b) { return STATES[static_cast<std::size_t>(p.state)](b); }
 
 void feed(unsigned char b) {
     while (!step(b)) {

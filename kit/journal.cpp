@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/path.h"
 #include "kit/regular_file.h"
 
 namespace kit::journal {
@@ -126,7 +127,7 @@ std::uint32_t crc32(const void* data, std::size_t n, std::uint32_t crc) {
 }
 
 std::string path_for(const char* file_path) {
-    std::array<char, PATH_MAX> real{};
+    path_buf real{};
     const char* base = ::realpath(file_path, real.data()) ? real.data() : file_path;
     return std::string(base) + SUFFIX;
 }

@@ -14,7 +14,7 @@ struct Codes {
 
 enum KeyId { UP, DOWN, LEFT, RIGHT, HOME, END, PGUP, PGDN, INSERT, DEL, BEGIN, BACKTAB, F1 };
 
-constexpr Codes kCodes[] = {
+constexpr Codes CODES[] = {
     {SCAN_UP, SCAN_UP, 141, SCAN_ALT_UP},
     {SCAN_DOWN, SCAN_DOWN, 145, SCAN_ALT_DOWN},
     {SCAN_LEFT, SCAN_LEFT, 115, 155},
@@ -39,7 +39,7 @@ struct Final {
 
 // xterm and VT100 keys, and those of ANSI-BBS terminals (End as ESC [ K, Insert as ESC [ @,
 // Page Up and Page Down as ESC [ V and ESC [ U).
-constexpr Final kFinals[] = {
+constexpr Final FINALS[] = {
     {'A', UP},     {'B', DOWN},    {'C', RIGHT},  {'D', LEFT},   {'H', HOME},   {'F', END},
     {'E', BEGIN},  {'G', BEGIN},   {'P', F1},     {'Q', F1 + 1}, {'R', F1 + 2}, {'S', F1 + 3},
     {'Z', BACKTAB}, {'K', END},    {'@', INSERT}, {'V', PGUP},   {'U', PGDN},
@@ -50,15 +50,15 @@ struct Tilde {
     int key;
 };
 
-constexpr Tilde kTildes[] = {
+constexpr Tilde TILDES[] = {
     {1, HOME},     {2, INSERT},   {3, DEL},      {4, END},      {5, PGUP},     {6, PGDN},
     {7, HOME},     {8, END},      {11, F1},      {12, F1 + 1},  {13, F1 + 2},  {14, F1 + 3},
     {15, F1 + 4},  {17, F1 + 5},  {18, F1 + 6},  {19, F1 + 7},  {20, F1 + 8},  {21, F1 + 9},
     {23, F1 + 10}, {24, F1 + 11},
 };
 
-constexpr int kMaxModifier = 16;  // xterm's 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8)
-constexpr int kNumberCap = 10000;
+constexpr int MAX_MODIFIER = 16;  // xterm's 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8)
+constexpr int NUMBER_CAP = 10000;
 
 bool is_final(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 
@@ -87,7 +87,7 @@ KeySequence::Step KeySequence::feed(unsigned char b) {
     }
     if (b >= '0' && b <= '9') {
         if (count_ == 0) count_ = 1;
-        if (count_ <= 2 && params_[count_ - 1] < kNumberCap)
+        if (count_ <= 2 && params_[count_ - 1] < NUMBER_CAP)
             params_[count_ - 1] = params_[count_ - 1] * 10 + (b - '0');
         return Step::more;
     }
@@ -111,22 +111,22 @@ void KeySequence::finish(unsigned char final) {
     int modifier = params_[1];
     if (final == '~') {
         if (state_ != State::csi) return;
-        for (const Tilde& t : kTildes)
+        for (const Tilde& t : TILDES)
             if (t.number == params_[0]) key_ = t.key;
     } else {
         // ESC [ 1 ; m letter (xterm), ESC O m letter (older xterm), or no parameter at all.
         if (state_ == State::ss3 && count_ == 1) modifier = params_[0];
         else if (params_[0] > 1) return;
-        for (const Final& f : kFinals)
+        for (const Final& f : FINALS)
             if (f.byte == final) key_ = f.key;
     }
-    if (modifier > kMaxModifier) key_ = -1;
+    if (modifier > MAX_MODIFIER) key_ = -1;
     else if (modifier > 1) modifiers_ = modifier - 1;
 }
 
 unsigned char KeySequence::scan(bool alt_held) const {
     if (key_ < 0) return SCAN_UNKNOWN;
-    const Codes& c = kCodes[key_];
+    const Codes& c = CODES[key_];
     const int m = modifiers_ | (alt_held ? 2 : 0);
     if (m & (2 | 8)) return c.alt;  // Meta counts as Alt
     if (m & 4) return c.ctrl;

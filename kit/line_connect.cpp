@@ -35,7 +35,7 @@ namespace {
 
 // Long enough for a listener on a busy machine, short enough that a BBS node does not hang
 // on an address where nothing answers.
-constexpr int kConnectTimeoutMs = 10000;
+constexpr int CONNECT_TIMEOUT_MS = 10000;
 
 struct Address {
     sockaddr_storage storage{};
@@ -126,7 +126,7 @@ int connect_within(int fd, const Address& target) {
     if (errno != EINPROGRESS) return errno;
     pollfd p{fd, POLLOUT, 0};
     int r;
-    do r = ::poll(&p, 1, kConnectTimeoutMs);
+    do r = ::poll(&p, 1, CONNECT_TIMEOUT_MS);
     while (r < 0 && errno == EINTR);
     if (r == 0) return ETIMEDOUT;
     if (r < 0) return errno;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "kit/fdio.h"
+#include "kit/path.h"
 #include "kit/regular_file.h"
 
 namespace kit {
@@ -91,7 +92,7 @@ bool LogFile::write_end(long long at, const void* data, std::size_t n) {
 }
 
 std::string beside_real(const char* path, const char* suffix) {
-    std::array<char, PATH_MAX> real{};
+    path_buf real{};
     const char* base = ::realpath(path, real.data()) ? real.data() : path;
     return std::string(base) + suffix;
 }

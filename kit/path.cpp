@@ -19,9 +19,11 @@
 
 namespace kit {
 
+static_assert(sizeof(path_buf) >= PATH_MAX);
+
 namespace {
 
-constexpr const char* kDrive = "C:";
+constexpr const char* DRIVE = "C:";
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -100,7 +102,7 @@ bool dos_to_native(const char* dos, char* out, std::size_t cap) { return to_nati
 bool resolve_path(const char* dos, char* out, std::size_t cap) {
     if (!out || cap == 0) return false;
     // A path cut short names another file (or another directory): nothing is given for it.
-    std::array<char, PATH_MAX> native{};
+    path_buf native{};
     if (!to_native(dos, native.data(), native.size()) || native[0] == '\0') {
         out[0] = '\0';
         return false;
@@ -113,7 +115,7 @@ bool resolve_path(const char* dos, char* out, std::size_t cap) {
 
     // Walk the components: each one that is missing as written is matched in its directory.
     // built holds the path resolved so far; a case-insensitive match has the same length.
-    std::array<char, PATH_MAX> built{};
+    path_buf built{};
     std::size_t len = 0;
     std::string_view rest(native.data());
     if (rest.front() == '/') {
@@ -153,7 +155,7 @@ bool resolve_path(const char* dos, char* out, std::size_t cap) {
 }
 
 std::FILE* fopen_dos(const char* dos, const char* mode) {
-    std::array<char, PATH_MAX> path{};
+    path_buf path{};
     resolve_path(dos, path.data(), path.size());
     if (path[0] == '\0') return nullptr;
     // Through the one open of files beside the wall: a FIFO or a device at a display file's or
@@ -174,14 +176,14 @@ std::FILE* fopen_dos(const char* dos, const char* mode) {
 }
 
 bool is_directory(const char* dos) {
-    std::array<char, PATH_MAX> path{};
+    path_buf path{};
     if (!resolve_path(dos, path.data(), path.size())) return false;
     struct stat st;
     return stat(path.data(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool change_dir(const char* dos) {
-    std::array<char, PATH_MAX> path{};
+    path_buf path{};
     if (!resolve_path(dos, path.data(), path.size())) return false;
     return chdir(path.data()) == 0;
 }
@@ -189,10 +191,10 @@ bool change_dir(const char* dos) {
 bool current_dir(char* out, std::size_t cap) {
     if (!out || cap == 0) return false;
     out[0] = '\0';
-    std::array<char, PATH_MAX> cwd{};
+    path_buf cwd{};
     if (!getcwd(cwd.data(), cwd.size())) return false;
     std::size_t len = 0;
-    if (!append(out, cap, len, kDrive) || !append(out, cap, len, cwd.data())) {
+    if (!append(out, cap, len, DRIVE) || !append(out, cap, len, cwd.data())) {
         out[0] = '\0';
         return false;
     }

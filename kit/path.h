@@ -3,10 +3,14 @@
 // without regard to case.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 
 namespace kit {
+
+// Room for a path as long as Linux takes one (PATH_MAX), its terminator included.
+using path_buf = std::array<char, 4096>;
 
 // Turns a DOS path into a Linux one (separators, drive prefix); bounded, always terminated.
 // False when it did not fit and was cut.

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kBottom = SCREEN_TEXT_ROWS;  // last row of the output window
+constexpr int BOTTOM = SCREEN_TEXT_ROWS;  // last row of the output window
 
 struct Screen {
     std::array<screen_cell, SCREEN_COLS * SCREEN_ROWS> cells{};
@@ -41,10 +41,10 @@ void fill_cells(int left, int top, int right, int bottom, unsigned char ch, int 
 }
 
 // Scrolls the whole output window up one row, as the wrap or line feed at its bottom does.
-void window_scroll_up() { kit::scr::scroll(1, 1, SCREEN_COLS, kBottom, 1, s.attr); }
+void window_scroll_up() { kit::scr::scroll(1, 1, SCREEN_COLS, BOTTOM, 1, s.attr); }
 
 void next_row() {
-    if (s.row < kBottom)
+    if (s.row < BOTTOM)
         ++s.row;
     else if (s.scroll)
         window_scroll_up();
@@ -80,7 +80,7 @@ void reverse_index() {
     if (s.row > 1)
         --s.row;
     else
-        scroll(1, 1, SCREEN_COLS, kBottom, -1, s.attr);
+        scroll(1, 1, SCREEN_COLS, BOTTOM, -1, s.attr);
     changed();
 }
 
@@ -108,7 +108,7 @@ void fill(int left, int top, int right, int bottom, unsigned char ch, int attr) 
     left = std::max(left, 1);
     top = std::max(top, 1);
     right = std::min(right, SCREEN_COLS);
-    bottom = std::min(bottom, kBottom);
+    bottom = std::min(bottom, BOTTOM);
     if (left > right || top > bottom) return;
     fill_cells(left, top, right, bottom, ch, attr);
     changed();
@@ -118,7 +118,7 @@ void scroll(int left, int top, int right, int bottom, int n, int attr) {
     left = std::max(left, 1);
     top = std::max(top, 1);
     right = std::min(right, SCREEN_COLS);
-    bottom = std::min(bottom, kBottom);
+    bottom = std::min(bottom, BOTTOM);
     if (left > right || top > bottom || n == 0) return;
     const int height = bottom - top + 1;
     const int dist = std::min(n < 0 ? -n : n, height);
@@ -160,7 +160,7 @@ void set_attr(int attr) { s.attr = attr & 0xFF; }
 
 void move_to(int col, int row) {
     s.col = std::clamp(col, 1, SCREEN_COLS);
-    s.row = std::clamp(row, 1, kBottom);
+    s.row = std::clamp(row, 1, BOTTOM);
     changed();
 }
 
@@ -201,7 +201,7 @@ void phys_write(const char* str, std::size_t n) {
 }
 
 void phys_clrscr() {
-    fill_cells(1, 1, SCREEN_COLS, kBottom, ' ', s.attr);
+    fill_cells(1, 1, SCREEN_COLS, BOTTOM, ' ', s.attr);
     s.col = 1;
     s.row = 1;
     changed();
@@ -220,7 +220,7 @@ void phys_setcursor_visible(bool on) { kit::scr::set_cursor_visible(on); }
 
 namespace {
 bool block_in_window(int left, int top, int right, int bottom) {
-    return left >= 1 && top >= 1 && right <= SCREEN_COLS && bottom <= kBottom && left <= right &&
+    return left >= 1 && top >= 1 && right <= SCREEN_COLS && bottom <= BOTTOM && left <= right &&
            top <= bottom;
 }
 }  // namespace
@@ -262,7 +262,7 @@ void screen_set_status(const char* row24, const char* row25, int attr) {
     bool differs = false;
     for (int i = 0; i < 2; ++i) {
         const char* text = rows[i] ? rows[i] : "";
-        const int r = kBottom + 1 + i;
+        const int r = BOTTOM + 1 + i;
         for (int c = 1; c <= SCREEN_COLS; ++c) {
             const auto ch = static_cast<unsigned char>(*text);
             const screen_cell cell{ch ? ch : static_cast<unsigned char>(' '), low(attr)};

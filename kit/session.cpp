@@ -108,6 +108,9 @@ void session_defaults() {
 
 int node_from_environment() {
     const char* task = std::getenv("TASK");
+    // Read by std::atoi, not kit::read_decimal: the two agree on every number a node can be,
+    // but past LONG_MAX atoi holds at its limit where read_decimal wraps, and TASK has always
+    // been read as atoi reads it.
     if (task && *task >= '0' && *task <= '9') return std::atoi(task);
     if (_node_number != -1) return _node_number;
     return 1;

@@ -126,7 +126,7 @@ int fail(const Failure& f) {
     return f.status;
 }
 
-using path_buf = std::array<char, 4096>;
+using kit::path_buf;
 
 std::optional<int> slot_number(const std::string& word) {
     if (word.empty() || word.size() > 4 || word.find_first_not_of("0123456789") != std::string::npos)

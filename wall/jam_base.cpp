@@ -16,8 +16,8 @@ constexpr std::array<const char*, 4> EXTENSIONS{".jhr", ".jdt", ".jdx", ".jlr"};
 bool JamBase::open(const char* base, bool update) {
     const kit::OpenFor mode = update ? kit::OpenFor::update : kit::OpenFor::read;
     for (std::size_t i = 0; i < files_.size(); ++i) {
-        std::array<char, 4096> name{};
-        std::array<char, 4096> path{};
+        kit::path_buf name{};
+        kit::path_buf path{};
         const int n = std::snprintf(name.data(), name.size(), "%s%s", base, EXTENSIONS[i]);
         const bool lastread = i == static_cast<std::size_t>(ftn::jam::File::lastread);
         if (n < 0 || static_cast<std::size_t>(n) >= name.size()) {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "door/doorkit.h"
+#include "kit/decimal.h"
 #include "kit/text_field.h"
-#include "wall/decimal.h"
 #include "wall/quipwall.h"
 
 namespace {
@@ -17,7 +17,7 @@ constexpr std::size_t WORD_SIZE = 60;  // cfgFile, argument and info_path: 59 an
 constexpr int LAST_OPTION_WORD = 10;   // words after the tenth are not looked at
 
 // A port option's number: the C library skips every white-space character before one.
-unsigned long read_number(const char* text) { return read_decimal(text, " \t\n\v\f\r"); }
+unsigned long read_number(const char* text) { return kit::read_decimal(text, " \t\n\v\f\r"); }
 
 // Removes the first count characters of word, shifting the rest (terminator included) down.
 void drop_front(char* word, std::size_t count) {

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "door/doorkit.h"
+#include "kit/path.h"
 #include "wall/history_file.h"
 #include "wall/history_settings.h"
 #include "wall/wallfile.h"
@@ -81,7 +82,7 @@ bool posting_refused(Refusal& refusal) {
     const postlimit::Caller who = session_caller();
     const postlimit::Settings& s = history_settings.limits;
     if (!postlimit::active(s) || who.security >= s.sysop_level) return false;
-    std::array<char, 4096> wall{};
+    kit::path_buf wall{};
     wallfile::wall_path(wall.data(), wall.size());
     kit::LogFile log;
     log.open_read(history::path_for(wall.data()).c_str());  // none yet: no posts

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "door/doorkit.h"
-#include "wall/decimal.h"
+#include "kit/decimal.h"
 #include "wall/history_settings.h"
 #include "wall/quipwall.h"
 
@@ -14,7 +14,7 @@ namespace {
 // A keyword's number as atoi reads it after the blanks of a configuration line, kept to its
 // low 16 bits.
 std::int16_t read_decimal16(const char* text) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(read_decimal(text, " \t")));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(kit::read_decimal(text, " \t")));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "door/doorkit.h"
 #include "kit/kernel.h"
+#include "kit/path.h"
 #include "kit/screen.h"
 #include "kit/terminal.h"
 #include "kit/text_field.h"
@@ -25,7 +26,7 @@ namespace {
 const char* const LOCK_FAILED = "lock failed please inform your sysop";
 const char* const NOT_STORED = "Sorry, the wall could not be written: your message was not stored.";
 
-using path_buf = std::array<char, 4096>;
+using kit::path_buf;
 
 // On the sysop's console only: the message, the system's text, a line end.
 void console_error(const char* what, int err) {

@@ -8,13 +8,10 @@
 #include <cstring>
 
 int stored_code_length(const char* text, int at, int* value) {
-    if (text == nullptr || text[at] != CODE_BAR) return 0;
+    if (text == nullptr) return 0;
     // Never look past the terminator: what lies behind it is not part of the line.
-    int length = 0;
-    if (text[at + 1] != '\0' && text[at + 2] == CODE_BAR)
-        length = 3;
-    else if (text[at + 1] != '\0' && text[at + 2] != '\0' && text[at + 3] == CODE_BAR)
-        length = 4;
+    const std::string_view from_bar{text + at, strnlen(text + at, LONGEST_CODE)};
+    const int length = static_cast<int>(kit::stored_code_span(from_bar, 0));
     if (length == 0) return 0;
     if (value != nullptr) {
         std::array<char, LONGEST_CODE> color_string{};

@@ -6,18 +6,20 @@
 #include <cstddef>
 #include <string_view>
 
+#include "kit/stored_code.h"
 #include "wall/quipwall.h"
 
-constexpr char CODE_BAR = '|';
-constexpr int LONGEST_CODE = 4;  // |10| to |15|
+using kit::CODE_BAR;
+using kit::LONGEST_CODE;
 // The columns in which a full-screen caller sees a stored line: what lies past them never
 // shows. A line typed in the full-screen posting takes as many characters.
 constexpr int SHOWN_COLUMNS = 66;
 // The text positions of a stored line, codes included, that the ASCII view reads.
 constexpr int ASCII_POSITIONS = 70;
 
-// At a vertical bar at text[at]: 3 or 4 for a stored colour code (|4|, |12|), with its value
-// read as atoi reads it; 0 when the bar is an ordinary character. Never reads past the NUL.
+// At a vertical bar at text[at]: 3 or 4 for a stored colour code (|4|, |12|, found by the kit's
+// stored_code_span), with its value read as atoi reads it; 0 when the bar is an ordinary
+// character. Never reads past the NUL.
 int stored_code_length(const char* text, int at, int* value);
 // In a line whose every bar belongs to a code (a line being typed, where nothing is written at
 // end yet): 3 or 4 for the code that ends just before text[end], 0 when none does.

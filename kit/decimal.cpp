@@ -1,7 +1,9 @@
 // The decimal reader shared by the command line and the configuration keywords.
-#include "wall/decimal.h"
+#include "kit/decimal.h"
 
 #include <cstring>
+
+namespace kit {
 
 unsigned long read_decimal(const char* text, const char* blanks) {
     while (*text != '\0' && std::strchr(blanks, *text) != nullptr) ++text;
@@ -12,3 +14,5 @@ unsigned long read_decimal(const char* text, const char* blanks) {
         value = value * 10 + static_cast<unsigned long>(*text - '0');
     return negative ? 0ul - value : value;
 }
+
+}  // namespace kit
