@@ -20,6 +20,7 @@
 #include "kit/cp437.h"
 #include "kit/journal.h"
 #include "sysop/sysop.h"
+#include "tests/harness/temp_dir.h"
 #include "tests/support/door_test.h"
 #include "tests/unit/store_fixture.h"
 #include "tests/unit/screen_probe.h"
@@ -288,11 +289,12 @@ TEST_F(SysopAnsi, AnsiExportShownByTheDoorHasTheColoursOfTheFullScreenWall) {
         draw_message_block(1, rec.from[1], rec.line1[1], rec.line2[1], rec.mesgColor[1]);
         const Cells door_line1 = cells_of(row + 1, 5), door_line2 = cells_of(row + 2, 5);
 
-        const auto path = std::filesystem::temp_directory_path() / ("qw-export-" + std::to_string(getpid()) + ".ANS");
+        const harness::TempDir scratch("qw-export");
+        ASSERT_TRUE(scratch.ok());
+        const std::string path = scratch.file("WALL.ANS");
         std::ofstream(path, std::ios::binary) << sysop::export_wall(rec, sysop::Format::ansi, false);
         fresh_screen();
         ASSERT_TRUE(od_send_file(path.c_str()));
-        std::filesystem::remove(path);
         // Rows: separator, sender, line 1, line 2, the closing separator; the text from column 6.
         EXPECT_EQ(screen_probe::row_text(2), "   Somebody POSTED:");
         EXPECT_EQ(cells_of(3, 6), door_line1);

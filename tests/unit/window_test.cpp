@@ -8,6 +8,7 @@
 #include "kit/screen.h"
 #include "tests/support/door_test.h"
 #include "tests/unit/output_cells.h"
+#include "wall/quipwall.h"
 
 namespace {
 
@@ -44,8 +45,9 @@ protected:
     void SetUp() override {
         DoorTest::SetUp();
         screen_reset();
-        static constexpr unsigned char double_box[8] = {201, 205, 187, 186, 200, 188, 0, 0};
-        std::memcpy(od_control.od_box_chars, double_box, sizeof double_box);
+        // The wall's frame, the bottom and the right left to follow the top and the left.
+        std::memcpy(od_control.od_box_chars, DOUBLE_BOX, sizeof DOUBLE_BOX);
+        od_control.od_box_chars[6] = od_control.od_box_chars[7] = 0;
         od_control.od_error = 0;
         od_control.od_full_colour = FALSE;
         od_control.od_full_put = FALSE;
