@@ -32,6 +32,7 @@ struct Console {
     std::array<char, 8192> out{};
     std::size_t used = 0;
     bool lost = false;                          // bytes were dropped: what it shows is unknown
+    bool stale = false;                         // so it waits to be drawn whole again
 };
 
 Console con;
@@ -125,6 +126,7 @@ void console_attach(int in_fd, int out_fd) {
     con.out_fd = out_fd;
     con.attached = out_fd >= 0;
     con.full = true;
+    con.lost = con.stale = false;
     con.shown_attr = -1;
     con.term_col = con.term_row = 0;
     con.used = 0;
@@ -154,13 +156,21 @@ bool console_attached() { return con.attached; }
 
 int console_input_fd() { return con.attached ? con.in_fd : -1; }
 
+bool console_redraw_pending() { return con.attached && con.stale; }
+
 void console_refresh() {
     if (!con.attached) return;
+    if (con.stale) {
+        // A terminal that lost bytes is drawn whole only once it takes output again, so a
+        // stuck one costs the caller's session no wait on every pass.
+        pollfd pfd{con.out_fd, POLLOUT, 0};
+        if (::poll(&pfd, 1, 0) <= 0 || !(pfd.revents & POLLOUT)) return;
+    }
     if (kit::scr::take_bells() > 0) emit("\a");
     const std::uint64_t gen = screen_generation();
     if (!con.full && gen == con.generation) {
         flush();
-        con.full = con.lost;
+        con.full = con.stale = con.lost;
         con.lost = false;
         return;
     }
@@ -186,7 +196,7 @@ void console_refresh() {
     show_cursor(visible);
     con.generation = gen;
     flush();
-    con.full = con.lost;
+    con.full = con.stale = con.lost;
     con.lost = false;
 }
 

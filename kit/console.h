@@ -17,6 +17,9 @@ void console_detach();
 bool console_attached();
 int console_input_fd();   // -1 when none
 void console_refresh();   // draws what changed since the last refresh
+// True when the terminal lost bytes of a refresh and is waiting to be drawn whole again: the
+// kernel's wait comes back soon for that instead of sleeping until the next watch.
+bool console_redraw_pending();
 // After a crash: plain colours and a visible cursor on a fresh line below the drawn screen,
 // with one write and nothing else (async-signal-safe). What was waiting to be drawn is dropped.
 void console_reset_after_crash();

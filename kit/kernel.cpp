@@ -49,6 +49,8 @@ constexpr std::uint64_t look_every_ms = 200;
 // never cuts an escape sequence short for want of room.
 constexpr std::size_t console_read_max = 64;
 constexpr std::size_t console_room_min = 8;
+// How soon a console that lost bytes of a refresh is tried again.
+constexpr std::uint64_t CONSOLE_RETRY_MS = 250;
 
 struct KernelState {
     bool open = false;         // a session is running: the watches apply
@@ -326,6 +328,7 @@ int due_in_ms() {
     sooner(ks.minute_start + minute_ms);
     if (od_control.od_inactivity != 0)
         sooner(ks.last_key + (ks.warned ? inactivity_ms() : warn_at_ms()));
+    if (kit::console_redraw_pending()) sooner(now + CONSOLE_RETRY_MS);
     const kit::Line* line = kit::line_current();
     if (remote() && line && line->carrier_poll_ms() > 0)
         sooner(ks.last_look + static_cast<std::uint64_t>(line->carrier_poll_ms()));

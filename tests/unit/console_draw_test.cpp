@@ -178,10 +178,13 @@ TEST_F(ConsoleDraw, BytesLostToAStuckTerminalAreDrawnAgainAtTheNextRefresh) {
     }
     phys_gotoxy(1, 10);
     for (int c = 0; c < 20; ++c) phys_putch(0xB3);  // multi-byte glyphs, written into a full pipe
+    EXPECT_FALSE(kit::console_redraw_pending());
     kit::console_refresh();                           // gives up after its wait: bytes dropped
+    EXPECT_TRUE(kit::console_redraw_pending());       // the kernel comes back for it soon
     drain();
     MiniTerm term;
     term.feed(refresh());
+    EXPECT_FALSE(kit::console_redraw_pending());
     for (int r = 1; r < SCREEN_ROWS; ++r)
         for (int c = 1; c <= SCREEN_COLS; ++c) {
             const auto k = static_cast<std::size_t>((r - 1) * SCREEN_COLS + (c - 1));
