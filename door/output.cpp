@@ -148,6 +148,11 @@ void od_clr_scr() {
     kit::start_kit();
     const bool flag_known = od_control.od_extended_info || od_control.od_info_type == DROP_CUSTOM;
     if (!od_control.od_always_clear && !(od_control.user_attribute & 0x02) && flag_known) return;
+    // AVATAR's clear means attribute 3, but some terminals clear in the attribute in force:
+    // when that may have a background, the clear's own colour is set first.
+    const int in_force = od_control.od_cur_attrib;
+    if (kit::caller_terminal() == kit::Terminal::avatar && (in_force == -1 || (in_force & 0x70) != 0))
+        od_set_attrib(avatar_clear_attrib);
     if (od_control.user_rip) {
         od_disp(rip_reset_windows, sizeof rip_reset_windows - 1, FALSE);
         if (!od_control.od_default_rip_win) od_disp(rip_text_window, sizeof rip_text_window - 1, FALSE);
@@ -157,9 +162,8 @@ void od_clr_scr() {
     // An AVATAR terminal's clear leaves it in cyan on black: the local screen follows, so text
     // shown before the next attribute change looks the same on both.
     if (kit::caller_terminal() == kit::Terminal::avatar) phys_setattrib(avatar_clear_attrib);
-    const int remembered = od_control.od_cur_attrib;
     od_control.od_cur_attrib = -1;
-    od_set_attrib(remembered);
+    od_set_attrib(in_force);
 }
 
 void od_clr_line() {

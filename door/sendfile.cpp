@@ -15,6 +15,7 @@
 #include "kit/screen.h"
 #include "kit/session.h"
 #include "kit/stdio_file.h"
+#include "kit/terminal.h"
 
 char globworkstr[OD_WORKSTR_SIZE];
 
@@ -241,6 +242,14 @@ int od_send_file(const char* name) {
         }
     }
 
+    // The local screen draws a display file from grey: a caller left in another colour by the
+    // door is put in grey too, so that a file beginning with a bare form feed (which some
+    // terminals clear in the colour in force) or with text looks alike on both. A colour that
+    // is not known was left by a file's own codes, which the next file's codes are drawn after.
+    const int in_force = od_control.od_cur_attrib;
+    if (kind != Kind::rip_alone && in_force != -1 && in_force != 7 &&
+        kit::caller_terminal() != kit::Terminal::ascii)
+        od_set_attrib(7);
     phys_emu_reset();
     kit::clear_last_control_key();
 

@@ -104,21 +104,11 @@ void draw_side(int row, int col, int place) {
     put_box_char(place);
 }
 
-// AVATAR: one clear-area code blanks the inside; the sides are drawn around it.
-void draw_sides_avatar(const od_rect& area, unsigned char board, unsigned char inside) {
-    draw_side(area.top + 1, area.left, LEFT);
-    send_and_emulate(code_clear_area(kit::Terminal::avatar, inside, area.height() - 2, area.width() - 2));
-    // The clear-area code leaves the caller's terminal in the inside colour.
-    od_control.od_cur_attrib = inside;
-    od_set_attrib(board);
-    draw_side(area.top + 1, area.right, RIGHT);
-    for (int row = area.top + 2; row < area.bottom; ++row) {
-        draw_side(row, area.left, LEFT);
-        draw_side(row, area.right, RIGHT);
-    }
-}
-
-void draw_sides_ansi(const od_rect& area, unsigned char board, unsigned char inside) {
+// Each row of the inside as the left edge, a run of blanks in the inside colour and the right
+// edge: a repeat of blanks for AVATAR callers, the blanks themselves for ANSI ones. AVATAR's
+// clear-area code would do it in one go, but terminals in use read its rows and columns the
+// other way round and leave holes and stripes, so the door does not rely on it.
+void draw_sides(const od_rect& area, unsigned char board, unsigned char inside) {
     for (int row = area.top + 1; row < area.bottom; ++row) {
         draw_side(row, area.left, LEFT);
         od_set_attrib(inside);
@@ -154,10 +144,7 @@ od_window* od_window_create(int left, int top, int right, int bottom, const char
     if (!od_gettext(left, top, right, bottom, window->saved.get())) return nullptr;
 
     draw_top(area, title, board_colour, title_colour);
-    if (term == kit::Terminal::avatar)
-        draw_sides_avatar(area, board_colour, inside_colour);
-    else
-        draw_sides_ansi(area, board_colour, inside_colour);
+    draw_sides(area, board_colour, inside_colour);
     draw_bottom(area);
     window->next_open = open_windows;
     open_windows = window.get();

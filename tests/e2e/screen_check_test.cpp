@@ -66,6 +66,35 @@ TEST(HarnessAvatar, CodesDrawWhatTheirAnsiCounterpartsDraw) {
     for (const Case& c : cases) expect_same_drawing(c.avatar, c.ansi, c.what);
 }
 
+// The readings of terminals in use: the clear-area code with rows and columns swapped, and a
+// form feed that clears in the attribute in force, which stays.
+TEST(HarnessAvatar, TerminalsInUseReadTheClearCodesTheirWay) {
+    struct Case {
+        const char* what;
+        harness::AvatarReading reading;
+        std::string avatar, ansi;
+    };
+    const std::string area = "\x16\x08\x02\x02\x16\x0c\x1f\x02\x03X";
+    const Case cases[] = {
+        {"clear area as meant", {}, area,
+         "\x1b[0;1;37;44m\x1b[2;2H   \x1b[3;2H   \x1b[2;2HX"},
+        {"clear area swapped", {true, false}, area,
+         "\x1b[0;1;37;44m\x1b[2;2H  \x1b[3;2H  \x1b[4;2H  \x1b[2;2HX"},
+        {"form feed as meant", {}, "\x16\x01\x1f" "ab\x0cX", "\x1b[0;36;40mX"},
+        {"form feed in the attribute in force", {false, true}, "\x16\x01\x1f" "ab\x0cX",
+         "\x1b[0;1;37;44m\x1b[2J\x1b[HX"},
+    };
+    for (const Case& c : cases) {
+        VtScreen a(25, 80, Terminal::avatar), b(25, 80, Terminal::bbs);
+        a.set_avatar_reading(c.reading);
+        a.feed(c.avatar);
+        b.feed(c.ansi);
+        EXPECT_EQ(harness::describe(harness::compare_screens(a, b, 1, 25)), "") << c.what;
+        EXPECT_EQ(a.cursor_row(), b.cursor_row()) << c.what;
+        EXPECT_EQ(a.cursor_col(), b.cursor_col()) << c.what;
+    }
+}
+
 // A real session: the door on a socket draws its local screen on the console, and the caller,
 // ANSI or AVATAR, sees exactly that.
 TEST(HarnessScreenPair, CallerSeesTheLocalScreenThroughARealSession) {

@@ -265,10 +265,11 @@ void VtScreen::ground_byte(unsigned char c) {
         out_.push_back(static_cast<char>(c));
         return;
     case 0x0C:
-        // Form feed clears the screen; AVATAR's clear also sets attribute 3 and ends insert mode.
+        // Form feed clears the screen; AVATAR's clear also sets attribute 3 (unless the terminal
+        // clears in the attribute in force) and ends insert mode.
         if (avatar) {
             insert_off();
-            out_ += sgr(0x03);
+            if (!reading_.form_feed_in_current_attribute) out_ += sgr(0x03);
         }
         out_ += "\x1b[2J\x1b[H";
         return;
@@ -333,7 +334,12 @@ void VtScreen::avatar_command() {
     case 0x0B:
         scroll_area(arg(0) * (av_cmd_ == 0x0A ? 1 : -1), arg(1), arg(2), arg(3), arg(4));
         break;
-    case 0x0C: fill_area(arg(0), ' ', arg(1), arg(2)); break;
+    case 0x0C:
+        if (reading_.clear_area_swapped)
+            fill_area(arg(0), ' ', arg(2), arg(1));
+        else
+            fill_area(arg(0), ' ', arg(1), arg(2));
+        break;
     case 0x0D: fill_area(arg(0), arg(1), arg(2), arg(3)); break;
     case 0x0E: out_ += "\x1b[P"; break;
     case 0x19: {

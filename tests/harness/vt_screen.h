@@ -3,7 +3,8 @@
 // It behaves as a BBS terminal does: form feed clears, control bytes other than BEL, BS, HT, LF,
 // CR and ESC are drawn as their glyphs, and writing column 80 wraps at once. For AVATAR callers
 // the AVATAR codes are translated into the ANSI sequences that libvterm runs. A UTF-8 terminal
-// (a caller's modern one, the sysop's console) takes the bytes as libvterm does.
+// (a caller's modern one, the sysop's console) takes the bytes as libvterm does. An AVATAR
+// terminal may be told to read the codes as some terminals in use do (AvatarReading).
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,15 @@ enum class Intermediates {
              // before that (text, AVATAR codes) is taken into it, as libvterm takes it
 };
 
+// How an AVATAR terminal reads the codes where terminals in use differ from what they mean.
+struct AvatarReading {
+    // The clear-area code ^V^L attribute rows columns taken as attribute columns rows.
+    bool clear_area_swapped = false;
+    // A form feed clears in the attribute in force and leaves it so, instead of clearing in
+    // attribute 3 and setting it.
+    bool form_feed_in_current_attribute = false;
+};
+
 class VtScreen {
 public:
     explicit VtScreen(int rows = 25, int cols = 80, Terminal terminal = Terminal::bbs);
@@ -63,6 +73,8 @@ public:
     Terminal terminal() const { return terminal_; }
     // Kept across reset(); a UTF-8 terminal always reads as ECMA-48 does.
     void set_intermediates(Intermediates reading) { intermediates_ = reading; }
+    // Kept across reset() too.
+    void set_avatar_reading(AvatarReading reading) { reading_ = reading; }
 
     int rows() const { return rows_; }
     int cols() const { return cols_; }
@@ -96,6 +108,7 @@ private:
     int rows_, cols_;
     Terminal terminal_;
     Intermediates intermediates_ = Intermediates::end;
+    AvatarReading reading_;
     int esc_state_ = 0;
     std::string csi_;          // the parameters of the CSI sequence being passed on
     bool autowrap_ = true;

@@ -230,9 +230,40 @@ TEST_F(OutputTest, AvatarClearLeavesBothScreensInTheSameColour) {
     avatar();
     od_control.od_cur_attrib = -1;
     od_clr_scr();
-    EXPECT_EQ(take_sent(), "\x0c");
+    EXPECT_EQ(take_sent(), "\x16\x01\x03\x0c");
     od_disp_str("Hi");
     EXPECT_EQ(cells_attrs(1, 1, 2), "33");
+}
+
+// Some AVATAR terminals clear in the attribute in force rather than in the clear's cyan on
+// black: where that attribute has a background, or is not known, the clear's own colour goes
+// first, so those terminals clear black as well; the colour in force comes back after it.
+TEST_F(OutputTest, AvatarClearSetsItsColourFirstWhereTheColourInForceMayHaveABackground) {
+    struct Case {
+        int in_force;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {0x07, "\x0c\x16\x01\x07"},
+        {0x8E, "\x0c\x16\x01\x8e"},
+        {0x1F, "\x16\x01\x03\x0c\x16\x01\x1f"},
+        {0x70, std::string("\x16\x01\x03\x0c\x16\x01\x70", 7)},
+        {-1, "\x16\x01\x03\x0c"},
+    };
+    od_control.user_attribute = 0x02;
+    od_control.od_extended_info = TRUE;
+    avatar();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in_force);
+        od_control.od_cur_attrib = c.in_force;
+        phys_setattrib(c.in_force == -1 ? 0x07 : c.in_force);
+        take_sent();
+        mark_row(1);
+        od_clr_scr();
+        EXPECT_EQ(take_sent(), c.sent);
+        for (int col = 1; col <= 3; ++col) EXPECT_EQ(cell_at(1, col).attr & 0x70, 0) << "cleared black";
+        EXPECT_EQ(od_control.od_cur_attrib, c.in_force);
+    }
 }
 
 TEST_F(OutputTest, ClearScreenHonoursTheCallersWish) {

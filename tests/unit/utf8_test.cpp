@@ -207,7 +207,8 @@ TEST_F(CallerCharset, AUtf8CallerGetsCharactersAndAClearThatClears) {
     od_repeat('\xC4', 2);
     od_set_cursor(13, 10);
     od_clr_scr();
-    EXPECT_EQ(take_sent(), "──\x16\x08\x0D\x0A\x0C\x16\x01\x1E");
+    // Blue in force: the clear's own colour first, for terminals that clear in the colour in force.
+    EXPECT_EQ(take_sent(), "──\x16\x08\x0D\x0A\x16\x01\x03\x0C\x16\x01\x1E");
 }
 
 TEST_F(CallerCharset, AUtf8CallersCharactersBecomeKeysOfThePcSet) {

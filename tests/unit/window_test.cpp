@@ -122,15 +122,18 @@ TEST_F(WindowTest, MenuWindowTitleSitsBetweenEdgesWithTheOddCellOnTheRight) {
     }
 }
 
-TEST_F(WindowTest, AvatarInsideIsOneClearAreaCodeEvenInColourZero) {
+TEST_F(WindowTest, AvatarInsideIsARepeatOfBlanksPerRowEvenInColourZero) {
     kind(AVATAR);
     od_window* w = od_window_create(11, 9, 67, 15, "QuipWall vs. 2.0b3", 4, 0x0F, 0, 0);
     ASSERT_NE(w, nullptr);
     const string sent = take();
-    // Cursor after the left edge, then the area of 5 rows and 55 columns in colour 0, and the
-    // board colour again before the right edge.
-    EXPECT_NE(sent.find(string("\x16\x08\x0a\x0b\xba\x16\x0c\x00\x05\x37\x16\x01\x04\x16\x08\x0a\x43\xba", 18)),
-              string::npos);
+    // No clear-area code, which terminals read differently: every row of the inside is the
+    // left edge, 55 blanks in colour 0 as one repeat, the board colour again and the right edge.
+    EXPECT_EQ(sent.find("\x16\x0c"), string::npos);
+    for (char row = 10; row <= 14; ++row)
+        EXPECT_NE(sent.find(string("\x16\x08") + row + string("\x0b\xba\x16\x01\x00\x19\x20\x37\x16\x01\x04\xba", 12)),
+                  string::npos)
+            << "row " << int(row);
     expect_caller_sees_local();
     od_window_remove(w);
 }
