@@ -225,17 +225,17 @@ private:
     std::size_t bytes0_ = 0;
 };
 
-// How one session is run: with LeanOutput in the configuration, on a telnet socket instead of
-// pipes, for a caller on a UTF-8 terminal.
+// How one session is run: with LeanOutput No in the configuration (every move sent, beside the
+// default's lean bytes), on a telnet socket instead of pipes, for a caller on a UTF-8 terminal.
 struct Variant {
-    bool lean = false;
+    bool lean_off = false;
     bool socket = false;
     bool utf8 = false;
 };
 
 std::string variant_name(const Variant& v) {
     std::string name = " caller";
-    if (v.lean) name += ", LeanOutput";
+    if (v.lean_off) name += ", LeanOutput No";
     if (v.socket) name += ", telnet socket";
     if (v.utf8) name += ", UTF-8 terminal";
     return name;
@@ -252,7 +252,7 @@ constexpr double SCREEN_AIM_S = 3.0;
 void syscalls(const Kind& kind, const Variant& v = {}) {
     harness::TempDir dir;
     const int socket_fd = 3;
-    if (!prepare_bbs(dir, kind.emulation, v.lean ? "LeanOutput\r\n" : "", v.socket ? socket_fd : -1))
+    if (!prepare_bbs(dir, kind.emulation, v.lean_off ? "LeanOutput No\r\n" : "", v.socket ? socket_fd : -1))
         return;
     const std::string trace = dir.file("trace");
     harness::DoorOptions o = door_options(dir);
@@ -289,7 +289,7 @@ void syscalls(const Kind& kind, const Variant& v = {}) {
                  fmt("%d keys: aim at most %zu writes, %zu reads, none empty", p.keys, aim_writes,
                      aim_reads),
                  "writes <= full buffers + keys; reads <= keys", verdict(met)});
-        if (v.lean || v.socket || p.name == "a whole post") continue;
+        if (v.lean_off || v.socket || p.name == "a whole post") continue;
         // What the screen takes on a line of that rate, the door's own time aside.
         const double slow = static_cast<double>(p.bytes) * 10 / SLOW_BPS;
         const double fast = static_cast<double>(p.bytes) * 10 / FAST_BPS;
@@ -449,7 +449,7 @@ void door_runs(int idle_seconds) {
     if (part("calls")) {
         for (const Kind& k : KINDS) syscalls(k);
         for (const Kind& k : KINDS)
-            if (k.emulation != '0') syscalls(k, {.lean = true});
+            if (k.emulation != '0') syscalls(k, {.lean_off = true});
         syscalls(KINDS[1], {.socket = true});
         syscalls(KINDS[1], {.utf8 = true});
     }

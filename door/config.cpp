@@ -28,7 +28,7 @@ constexpr char KW_CALLERCHARSET[] = "CALLERCHARSET";
 // Another address, besides loopback, that a connect-back start may connect to; also beside
 // the table.
 constexpr char KW_CONNECTADDRESS[] = "CONNECTADDRESS";
-// Lean output for callers on slow lines: the same screens in fewer bytes.
+// Lean output, the same screens in fewer bytes: on unless the value says No (or Off, False, 0).
 constexpr char KW_LEANOUTPUT[] = "LEANOUTPUT";
 // The sysop's console in a remote session, which is off unless asked for; also beside it.
 constexpr char KW_SYSOPCONSOLE[] = "SYSOPCONSOLE";
@@ -127,6 +127,14 @@ void allow_connect_address(const char* value) {
 
 // SysopConsole alone (or with Yes) asks for the console on the door's controlling terminal;
 // with a path, on that terminal (one that does not fit is not taken); No leaves it off.
+// A value that says no: No, Off, False or 0, in any case.
+bool is_false(const char* value) {
+    while (is_blank(*value)) ++value;
+    const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(*value)));
+    if (first == 'N' || first == 'F' || first == '0') return true;
+    return first == 'O' && std::toupper(static_cast<unsigned char>(value[1])) == 'F';
+}
+
 void read_sysop_console(const char* value) {
     char* const field = od_control.od_sysop_console;
     const std::size_t size = sizeof od_control.od_sysop_console;
@@ -287,7 +295,7 @@ void handle_line(char* line, void (*hook)(char*, char*)) {
         return;
     }
     if (std::strcmp(keyword, KW_LEANOUTPUT) == 0) {
-        od_control.od_lean_output = TRUE;
+        od_control.od_lean_output = is_false(value) ? FALSE : TRUE;
         return;
     }
     if (std::strcmp(keyword, KW_SYSOPCONSOLE) == 0) {

@@ -154,8 +154,8 @@ struct od_control_t {
     char od_connect[64];       // CONNECT= on the command line: the BBS's listener, ADDRESS:PORT
     char od_connect_word;      // TRUE when the command line has CONNECT=, even with nothing after it
     char od_connect_allow[4][48];  // addresses besides loopback the sysop allows (ConnectAddress)
-    char od_lean_output;       // LeanOutput: no cursor move is sent to where the caller's
-                               // cursor already is
+    char od_lean_output;       // LeanOutput, on unless turned off: no cursor move is sent to
+                               // where the caller's cursor already is
     char od_sysop_console[80]; // SysopConsole: the terminal of a remote session's console
                                // ("/dev/tty", the controlling one), empty for none
 };

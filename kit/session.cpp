@@ -25,7 +25,19 @@
 #include "kit/text_field.h"
 #include "kit/tty.h"
 
-od_control_t od_control{};
+namespace {
+
+// The control record before a program or the configuration changes it: all zero but the
+// settings that are on unless turned off.
+od_control_t fresh_control() {
+    od_control_t c{};
+    c.od_lean_output = TRUE;
+    return c;
+}
+
+}  // namespace
+
+od_control_t od_control = fresh_control();
 
 int _node_number = -1;
 std::uint32_t _forced_bps = 1;
@@ -377,7 +389,7 @@ void test_session_end() {
     line_install(nullptr);
     screen_reset();
     kit::key_buffer_clear();
-    od_control = od_control_t{};
+    od_control = fresh_control();
     _node_number = -1;
     _forced_bps = 1;
     _forced_port = 255;

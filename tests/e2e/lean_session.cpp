@@ -1,7 +1,7 @@
-// LeanOutput end to end: two doors, one of them with LeanOutput, take the same keys through a
-// whole full-screen session (the menu window, a wall of eleven messages page by page, a post);
-// after every step the two callers' terminals show the same cells and cursor, and the lean door
-// sent no more bytes, over the session fewer. (That either caller sees the local screen is the
+// LeanOutput end to end: two doors, one lean as by default and one with LeanOutput No, take the
+// same keys through a whole full-screen session (the menu window, a wall of eleven messages page
+// by page, a post); after every step the two callers' terminals show the same cells and cursor,
+// and the lean door sent no more bytes, over the session fewer. (That either caller sees the local screen is the
 // cross-check of fullscreen_console.cpp.)
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ void start(Door& d, bool avatar, bool lean) {
     std::string config;
     ASSERT_TRUE(d.dir.read("QUIPWALL.CFG", config));
     config += "\r\nMaxMessages 11\r\nInactivityTimeout 32767\r\n";
-    if (lean) config += "LeanOutput\r\n";
+    if (!lean) config += "LeanOutput No\r\n";
     ASSERT_TRUE(d.dir.write("QUIPWALL.CFG", config));
     harness::Caller caller;
     caller.avatar = avatar;

@@ -151,9 +151,15 @@ TEST_F(ConfigFile, KitKeywordsSetTheirFields) {
         {"CallerCharset cp437", [&] { return c.od_no_charset_probe; }, TRUE},
         {"CallerCharset UTF-16", [&] { return c.od_no_charset_probe; }, FALSE},
         {"CallerCharset UTF-8", [&] { return c.od_no_charset_probe; }, FALSE},
-        {"LeanOutput", [&] { return c.od_lean_output; }, TRUE},
-        {"leanoutput", [&] { return c.od_lean_output; }, TRUE},
-        {"NoFIFO", [&] { return c.od_lean_output; }, FALSE},
+        // On by default; No, Off, False or 0 turns it off, and the last line wins.
+        {"NoFIFO", [&] { return c.od_lean_output; }, TRUE},
+        {"LeanOutput No", [&] { return c.od_lean_output; }, FALSE},
+        {"leanoutput off", [&] { return c.od_lean_output; }, FALSE},
+        {"LeanOutput False", [&] { return c.od_lean_output; }, FALSE},
+        {"LeanOutput 0", [&] { return c.od_lean_output; }, FALSE},
+        {"LeanOutput No\nLeanOutput", [&] { return c.od_lean_output; }, TRUE},
+        {"LeanOutput No\nleanoutput On", [&] { return c.od_lean_output; }, TRUE},
+        {"LeanOutput No\nLeanOutput Yes", [&] { return c.od_lean_output; }, TRUE},
     };
     for (const auto& fc : cases) {
         fresh_session();

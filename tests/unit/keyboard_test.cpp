@@ -259,7 +259,7 @@ TEST_F(KeyboardTest, EditFieldRedrawsWhatMoves) {
               "12\x1b[8;40H"           // 1 inserted: it and the rest shown, cursor behind it
               "\x1b[8;39H"             // Left
               "2 \x1b[8;39H"           // Delete: the rest one cell left, the freed cell blank
-              "\x1b[0;34;40m\x1b[8;39H2  ");
+              "\x1b[0;34;40m2  ");      // accepted: redrawn from where the cursor already is
 }
 
 TEST_F(KeyboardTest, EditFieldStartsEmptyAndRefusesBadArguments) {

@@ -114,9 +114,10 @@ TEST_F(LeanOutput, TheSameCellsInFewerBytes) {
     }
 }
 
-TEST_F(LeanOutput, OffByDefaultAndThenEveryMoveIsSent) {
+TEST_F(LeanOutput, OnByDefaultAndWhenOffEveryMoveIsSent) {
     ansi();
-    EXPECT_FALSE(od_control.od_lean_output);
+    EXPECT_TRUE(od_control.od_lean_output);
+    od_control.od_lean_output = FALSE;
     od_clr_scr();
     take_sent();
     od_set_cursor(2, 5);

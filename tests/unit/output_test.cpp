@@ -175,6 +175,8 @@ TEST_F(OutputTest, SetCursor) {
         {AVATAR, 0, 5, std::string("\x16\x08\x00\x05", 4), ERR_PARAMETER},
         {ASCII, 0, 5, "", ERR_NOGRAPHICS},
     };
+    // Every move in full: lean output would leave out a move to where the cursor already is.
+    od_control.od_lean_output = FALSE;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
         kind(c.kind);

@@ -130,10 +130,18 @@ TEST_F(PrintLineTest, BarsAtTheEndAreCharactersWhateverLiesBehind) {
 }
 
 TEST_F(PrintLineTest, EachCharacterIsPlacedThenColouredThenSent) {
-    row = 0;
-    printLine("ab|4|c", "", 7);
-    EXPECT_EQ(take_sent(), "\x1b[1;5Ha\x1b[1;6Hb\x1b[1;7H\x1b[31mc");
-    EXPECT_EQ(od_control.od_cur_attrib, 0x04);
+    // Without lean output every character has its move; with it (the default) only the first.
+    for (const bool lean : {false, true}) {
+        SCOPED_TRACE(lean ? "lean" : "every move");
+        od_control.od_lean_output = lean ? TRUE : FALSE;
+        od_control.od_cur_attrib = 0x07;
+        od_set_cursor(25, 1);
+        take_sent();
+        row = 0;
+        printLine("ab|4|c", "", 7);
+        EXPECT_EQ(take_sent(), lean ? "\x1b[1;5Hab\x1b[31mc" : "\x1b[1;5Ha\x1b[1;6Hb\x1b[1;7H\x1b[31mc");
+        EXPECT_EQ(od_control.od_cur_attrib, 0x04);
+    }
 }
 
 TEST_F(PrintLineTest, AvatarCaller) {

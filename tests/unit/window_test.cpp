@@ -331,7 +331,11 @@ TEST_F(WindowTest, PuttextSendsEveryCellWhenAskedAndLeavesTheCursor) {
     std::array<screen_cell, 3> block{};
     ASSERT_TRUE(od_gettext(1, 1, 3, 1, block.data()));
     EXPECT_TRUE(od_puttext(1, 1, 3, 1, block.data()));
-    EXPECT_EQ(take(), "\x1b[10;10H");  // nothing differs: only the cursor put back
+    EXPECT_EQ(take(), "");  // nothing differs, and the caller's cursor has not moved
+    od_control.od_lean_output = FALSE;
+    EXPECT_TRUE(od_puttext(1, 1, 3, 1, block.data()));
+    EXPECT_EQ(take(), "\x1b[10;10H");  // without lean output the cursor is put back all the same
+    od_control.od_lean_output = TRUE;
     od_control.od_full_put = TRUE;
     EXPECT_TRUE(od_puttext(1, 1, 3, 1, block.data()));
     EXPECT_EQ(take(), "\x1b[1;1H   \x1b[10;10H");
