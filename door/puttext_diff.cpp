@@ -1,5 +1,6 @@
 // The difference step of od_puttext, row by row: a cursor move before the first change of a
-// row and over longer unchanged stretches, short stretches sent again, attributes as they change.
+// row and over longer unchanged stretches, short stretches sent again, attributes as they change;
+// for a lean AVATAR caller, runs of one character as repeat codes.
 #include "door/puttext_diff.h"
 
 namespace {
@@ -21,6 +22,31 @@ void put_cell(screen_cell cell, puttext_terminal& term, int& last_set, byte_sink
     }
     const char ch = cell.ch == 0 ? ' ' : static_cast<char>(cell.ch);
     out.put(std::string_view(&ch, 1));
+}
+
+// The length of the run of changed cells equal to after[from] from there on, at most 255 (what
+// a repeat code counts), so that a run sends no cell the caller would not get otherwise; 1 for a
+// character that a repeat code must not carry (a control byte's glyph).
+int run_length(const screen_cell* before, const screen_cell* after, int from, int width, bool every_cell) {
+    const screen_cell first = after[from];
+    if (first.ch < 32 || first.ch == 127) return 1;
+    int n = 1;
+    for (; from + n < width && n < 255; ++n) {
+        const screen_cell next = after[from + n];
+        if (next.ch != first.ch || next.attr != first.attr) break;
+        if (!every_cell && cells_look_same(before[from + n], next)) break;
+    }
+    return n;
+}
+
+// A run of one character as the attribute, if it changes, and AVATAR's repeat code.
+void put_run(screen_cell cell, int times, puttext_terminal& term, int& last_set, byte_sink& out) {
+    if (cell.attr != last_set) {
+        put_code(code_attrib(term.kind, term.attrib, cell.attr, term.full_colour), out);
+        term.attrib = cell.attr;
+        last_set = cell.attr;
+    }
+    put_code(code_repeat(term.kind, static_cast<char>(cell.ch), static_cast<unsigned char>(times)), out);
 }
 
 }  // namespace
@@ -48,7 +74,17 @@ void puttext_diff(const screen_cell* before, const screen_cell* after, const od_
                 next = c;
                 sent_in_row = true;
             }
-            for (; next <= c; ++next) put_cell(new_row[next], term, last_set, out);
+            const bool repeats = term.lean && term.kind == kit::Terminal::avatar;
+            while (next <= c) {
+                const int run = repeats ? run_length(old_row, new_row, next, width, every_cell) : 1;
+                if (run >= PUTTEXT_REPEAT_RUN) {
+                    put_run(new_row[next], run, term, last_set, out);
+                    next += run;
+                } else {
+                    put_cell(new_row[next++], term, last_set, out);
+                }
+            }
+            c = next - 1;
         }
     }
 }

@@ -23,7 +23,12 @@ struct puttext_terminal {
     kit::Terminal kind;
     int attrib;
     bool full_colour;  // every attribute change in full (od_full_colour)
+    // Lean output: an AVATAR terminal gets a run of one character as a repeat code.
+    bool lean = false;
 };
+
+// A run of at least this many equal cells goes to a lean AVATAR caller as one repeat code.
+constexpr int PUTTEXT_REPEAT_RUN = 4;
 
 // Unchanged cells shorter than this are sent again rather than jumped over with a move.
 int puttext_move_limit(kit::Terminal term);

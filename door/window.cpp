@@ -189,7 +189,8 @@ int od_puttext(int left, int top, int right, int bottom, void* block) {
     if (remote) phys_gettext(left, top, right, bottom, seen_cells.data());
     phys_puttext(left, top, right, bottom, cells);
     if (remote) {
-        puttext_terminal caller{term, od_control.od_cur_attrib, od_control.od_full_colour != 0};
+        puttext_terminal caller{term, od_control.od_cur_attrib, od_control.od_full_colour != 0,
+                                od_control.od_lean_output != 0};
         line_sink sink;
         od_kernel();
         puttext_diff(seen_cells.data(), cells, area, caller, puttext_move_limit(term),

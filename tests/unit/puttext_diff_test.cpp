@@ -104,6 +104,42 @@ TEST(PuttextDiff, RowsAreMovedToOneByOneAndEveryCellWhenAsked) {
     EXPECT_EQ(all.bytes, "\x1b[9;11HaXc\x1b[10;11HdeY");
 }
 
+// Lean output: a lean AVATAR caller gets a run of one changed character as a repeat code; the
+// cells sent are those sent without it.
+TEST(PuttextDiff, LeanAvatarRunsAreRepeatCodes) {
+    struct Case {
+        const char* what;
+        kit::Terminal kind;
+        bool lean;
+        string before, after;
+        string sent;
+    };
+    const string blanks(12, ' ');
+    const Case cases[] = {
+        {"twelve blanks", kit::Terminal::avatar, true, "abcdefghijkl", blanks,
+         "\x16\x08\x05\x01\x19 \x0c"},
+        {"unchanged cells end a run", kit::Terminal::avatar, true, "xx====xxxxxx", "============",
+         "\x16\x08\x05\x01" "=====\x19=\x07"},
+        {"runs and single cells", kit::Terminal::avatar, true, "abcdefghijkl", "ab----cdd---",
+         "\x16\x08\x05\x03\x19-\x04" "cdd---"},
+        {"three are sent as they are", kit::Terminal::avatar, true, "abcdef", "a---ef",
+         "\x16\x08\x05\x02---"},
+        {"a control byte's glyph is no repeat", kit::Terminal::avatar, true, "abcdef",
+         "\x01\x01\x01\x01\x01\x01", "\x16\x08\x05\x01\x01\x01\x01\x01\x01\x01"},
+        {"without lean output", kit::Terminal::avatar, false, "abcdefghijkl", blanks,
+         "\x16\x08\x05\x01" + blanks},
+        {"ANSI has no repeat", kit::Terminal::ansi, true, "abcdefghijkl", blanks, "\x1b[5;1H" + blanks},
+    };
+    for (const Case& c : cases) {
+        const std::vector<screen_cell> before = row_of(c.before), after = row_of(c.after);
+        const od_rect area{1, 5, static_cast<int>(before.size()), 5};
+        puttext_terminal term{c.kind, 0x07, false, c.lean};
+        string_sink sink;
+        puttext_diff(before.data(), after.data(), area, term, puttext_move_limit(c.kind), false, sink);
+        EXPECT_EQ(sink.bytes, c.sent) << c.what;
+    }
+}
+
 TEST(PuttextDiff, NulCellIsSentAsASpace) {
     int attrib = 0x07;
     std::vector<screen_cell> after = {{'a', 0x07}, {0, 0x17}, {'c', 0x07}};
