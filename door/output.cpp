@@ -6,6 +6,7 @@
 
 #include "door/doorkit.h"
 #include "door/termcodes.h"
+#include "kit/avatar.h"
 #include "kit/clock.h"
 #include "kit/line.h"
 #include "kit/screen.h"
@@ -37,6 +38,40 @@ void remote_send(const char* buf, std::size_t n) {
     if (od_control.baud != 0 && n > 0) kit::tx_send(reinterpret_cast<const unsigned char*>(buf), n);
 }
 
+bool lean() { return od_control.od_lean_output && od_control.baud != 0; }
+
+// Whether text holds codes of its own, whose argument bytes must go as they are.
+bool holds_codes(const char* buf, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(buf[i]);
+        if (c == 0x1B || c == kit::AVT_COMMAND || c == kit::AVT_REPEAT) return true;
+    }
+    return false;
+}
+
+// The door's own text for the caller: a lean AVATAR caller gets a run of one printable
+// character as the repeat code.
+void remote_text(const char* buf, std::size_t n) {
+    if (!lean() || kit::caller_terminal() != kit::Terminal::avatar || holds_codes(buf, n)) {
+        remote_send(buf, n);
+        return;
+    }
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(buf[i]);
+        std::size_t run = 1;
+        while (i + run < n && run < 255 && buf[i + run] == buf[i]) ++run;
+        if (run >= REPEAT_RUN_MIN && c >= 32 && c != 127) {
+            remote_send(buf + from, i - from);
+            const term_code code = code_repeat(kit::Terminal::avatar, buf[i], static_cast<unsigned char>(run));
+            remote_send(code.bytes.data(), code.size);
+            from = i + run;
+        }
+        i += run;
+    }
+    remote_send(buf + from, n - from);
+}
+
 // Lean output: where the caller's cursor is, as long as it is known. It is known from a cursor
 // move as long as nothing went out since but attributes and printable characters that end
 // before the last column (where terminals differ on wrapping): any other byte (a display file,
@@ -49,7 +84,6 @@ struct CallerCursor {
 };
 CallerCursor cursor;
 
-bool lean() { return od_control.od_lean_output && od_control.baud != 0; }
 bool cursor_known() { return lean() && cursor.known && cursor.sent == kit::tx_total(); }
 void cursor_at(int row, int col) {
     cursor = {row, col, kit::tx_total(), row >= 1 && col >= 1 && col <= SCREEN_COLS};
@@ -73,13 +107,16 @@ void send_built(Build build, Cursor effect = Cursor::moves) {
 
 }  // namespace
 
+// Bytes as they are (a display file's, a code's), or with local echo the door's own text.
 void od_disp(const char* buffer, int size, char local_echo) {
     kit::start_kit();
     if (buffer == nullptr || size < 0) return;
     kernel_step();
-    remote_send(buffer, static_cast<std::size_t>(size));
     if (local_echo) {
+        remote_text(buffer, static_cast<std::size_t>(size));
         for (int i = 0; i < size; ++i) phys_putch(static_cast<unsigned char>(buffer[i]));
+    } else {
+        remote_send(buffer, static_cast<std::size_t>(size));
     }
     kernel_step();
 }
@@ -87,7 +124,9 @@ void od_disp(const char* buffer, int size, char local_echo) {
 void od_disp_str(const char* string) {
     kit::start_kit();
     if (string == nullptr) return;
-    od_disp(string, static_cast<int>(std::strlen(string)), FALSE);
+    kernel_step();
+    remote_text(string, std::strlen(string));
+    kernel_step();
     phys_cputs(string);
 }
 

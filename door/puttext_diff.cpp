@@ -77,7 +77,7 @@ void puttext_diff(const screen_cell* before, const screen_cell* after, const od_
             const bool repeats = term.lean && term.kind == kit::Terminal::avatar;
             while (next <= c) {
                 const int run = repeats ? run_length(old_row, new_row, next, width, every_cell) : 1;
-                if (run >= PUTTEXT_REPEAT_RUN) {
+                if (run >= REPEAT_RUN_MIN) {
                     put_run(new_row[next], run, term, last_set, out);
                     next += run;
                 } else {

@@ -27,8 +27,6 @@ struct puttext_terminal {
     bool lean = false;
 };
 
-// A run of at least this many equal cells goes to a lean AVATAR caller as one repeat code.
-constexpr int PUTTEXT_REPEAT_RUN = 4;
 
 // Unchanged cells shorter than this are sent again rather than jumped over with a move.
 int puttext_move_limit(kit::Terminal term);

@@ -48,6 +48,16 @@ std::size_t bounded_length(const char* s, std::size_t cap) {
     return end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - s) : cap;
 }
 
+// Whether a display file begins with its own colour: an ANSI reset or an AVATAR attribute. The
+// file is read again from its start afterwards.
+bool sets_colour_first(std::FILE* f) {
+    std::array<char, 3> head{};
+    const std::size_t n = std::fread(head.data(), 1, head.size(), f);
+    std::rewind(f);
+    if (n >= 2 && head[0] == '\x16' && head[1] == '\x01') return true;
+    return n == 3 && head[0] == '\x1b' && head[1] == '[' && (head[2] == '0' || head[2] == 'm');
+}
+
 bool read_line(std::FILE* f) { return std::fgets(globworkstr, LINE_READ_SIZE, f) != nullptr; }
 
 void send_line() { od_disp(globworkstr, static_cast<int>(std::strlen(globworkstr)), FALSE); }
@@ -243,12 +253,13 @@ int od_send_file(const char* name) {
     }
 
     // The local screen draws a display file from grey: a caller left in another colour by the
-    // door is put in grey too, so that a file beginning with a bare form feed (which some
-    // terminals clear in the colour in force) or with text looks alike on both. A colour that
-    // is not known was left by a file's own codes, which the next file's codes are drawn after.
+    // door is put in grey too, unless the file sets its colour first, so that a file beginning
+    // with a bare form feed (which some terminals clear in the colour in force) or with text
+    // looks alike on both. A colour that is not known was left by a file's own codes, which the
+    // next file's codes are drawn after.
     const int in_force = od_control.od_cur_attrib;
-    if (kind != Kind::rip_alone && in_force != -1 && in_force != 7 &&
-        kit::caller_terminal() != kit::Terminal::ascii)
+    if (kind == Kind::ordinary && in_force != -1 && in_force != 7 &&
+        kit::caller_terminal() != kit::Terminal::ascii && !sets_colour_first(file.get()))
         od_set_attrib(7);
     phys_emu_reset();
     kit::clear_last_control_key();

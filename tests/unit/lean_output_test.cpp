@@ -134,6 +134,40 @@ TEST_F(LeanOutput, OnByDefaultAndWhenOffEveryMoveIsSent) {
     EXPECT_EQ(take_sent(), "\x1b[2;5Hab\x1b[2;6H");
 }
 
+// The door's own text to a lean AVATAR caller: a run of one character as the repeat code, the
+// local screen showing every character; text holding codes of its own goes as it is.
+TEST_F(LeanOutput, AvatarTextRunsAreRepeatCodes) {
+    struct Case {
+        const char* what;
+        bool avatar, lean;
+        std::string text, sent;
+    };
+    const Case cases[] = {
+        {"a run of blanks", true, true, "Message             3", "Message\x19 \x0d" "3"},
+        {"three are sent as they are", true, true, "a   b====", "a   b\x19=\x04"},
+        {"text with a code of its own", true, true, "\x16\x01\x1f    x", "\x16\x01\x1f    x"},
+        {"without lean output", true, false, "Message             3", "Message             3"},
+        {"ANSI has no repeat", false, true, "Message             3", "Message             3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.avatar ? avatar() : ansi();
+        od_control.od_lean_output = c.lean ? TRUE : FALSE;
+        screen_reset();
+        take_sent();
+        od_disp(c.text.data(), static_cast<int>(c.text.size()), TRUE);
+        EXPECT_EQ(take_sent(), c.sent);
+        od_disp_str(c.text.c_str());
+        EXPECT_EQ(take_sent(), c.sent);
+        const screen_cell* cells = screen_cells();
+        std::string shown;
+        for (std::size_t i = 0; i < 2 * c.text.size(); ++i) shown += static_cast<char>(cells[i].ch);
+        if (c.text[0] != '\x16') {
+            EXPECT_EQ(shown, c.text + c.text) << "the local screen shows every character";
+        }
+    }
+}
+
 // The full-screen posting dialogue, every screen it waits on: the caller's keys come one per
 // wait for a key, and at each such wait what was sent so far is noted; both modes' streams are
 // then drawn, wait by wait, and must show the same cells.
