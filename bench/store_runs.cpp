@@ -1,7 +1,8 @@
 // The message store measured in this process and in forked nodes: one save with no other node
-// about, and the slowest of 32 saves made by 32 nodes at the same moment, each of which must be
-// stored; beside a plain write of a record of the same size with the same sync. And one save
-// beside a history of 100,000 posts, beside a save that keeps no history.
+// about, beside a plain write of a record of the same size with the same sync; 8, 32 and 128
+// nodes saving at the same moment (each save must be stored), their wait for the lock and how
+// often each went to sleep on the way to it, beside the same saves made one after another. And
+// one save beside a history of 100,000 posts, beside a save that keeps no history.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,13 +24,13 @@
 #include "wall/history.h"
 #include "wall/history_settings.h"
 #include "wall/quipwall.h"
+#include "wall/wallfile.h"
 
 namespace bench {
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-constexpr int NODES = 32;
 
 double us_since(clock_type::time_point t0) {
     return std::chrono::duration<double, std::micro>(clock_type::now() - t0).count();
@@ -59,45 +60,120 @@ double plain_write_us() {
     return ok ? us_since(t0) : -1;
 }
 
-// The nodes wait on one pipe and save together; each sends back its save's time (-1: failed).
-std::vector<double> nodes_at_once(int round) {
-    int go[2], times[2];
-    if (pipe(go) != 0 || pipe(times) != 0) std::exit(1);
+// How many times this process has gone to sleep of its own accord so far.
+long voluntary_switches() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+// One node's save through the store's change under the lock (what the door's save does): the
+// save's time, the time until it held the lock and the sleeps on the way there.
+struct NodeSave {
+    double us = -1, wait_us = -1;
+    long sleeps = -1;
+};
+NodeSave node_save(const std::string& from) {
+    NodeSave r;
+    const auto t0 = clock_type::now();
+    const long before = voluntary_switches();
+    int err = 0;
+    const wallfile::Outcome outcome = wallfile::change(
+        "QUIPWALL.DAT", *fileptr, {kit::pause_ms, [] {}},
+        [&](fileStruct& rec) {
+            r.wait_us = us_since(t0);
+            r.sleeps = voluntary_switches() - before;
+            if (rec.numOfRecs >= 11) {
+                std::memmove(&rec.from[1], &rec.from[2], sizeof rec.from[0] * 10);
+                std::memmove(&rec.line1[1], &rec.line1[2], sizeof rec.line1[0] * 10);
+                std::memmove(&rec.line2[1], &rec.line2[2], sizeof rec.line2[0] * 10);
+                rec.numOfRecs = 10;
+            }
+            const int slot = ++rec.numOfRecs;
+            std::snprintf(rec.from[slot], FROM_SIZE, "%s", from.c_str());
+            std::snprintf(rec.line1[slot], LINE_SIZE, "a line of a message");
+            std::snprintf(rec.line2[slot], LINE_SIZE, "and its second line");
+            return true;
+        },
+        err);
+    if (outcome == wallfile::Outcome::stored) r.us = us_since(t0);
+    return r;
+}
+
+// The nodes wait on one pipe and save together; each sends back its save (us -1: failed).
+std::vector<NodeSave> nodes_at_once(int nodes, int round) {
+    int go[2], results[2];
+    if (pipe(go) != 0 || pipe(results) != 0) std::exit(1);
     std::vector<pid_t> pids;
-    for (int i = 0; i < NODES; ++i) {
+    for (int i = 0; i < nodes; ++i) {
         const pid_t pid = fork();
         if (pid == 0) {
             close(go[1]);
+            close(results[0]);
             char c;
             (void)!read(go[0], &c, 1);
-            const double us = timed_save("node " + std::to_string(round * NODES + i));
-            (void)!write(times[1], &us, sizeof us);
+            const NodeSave r = node_save("node " + std::to_string(round * nodes + i));
+            (void)!write(results[1], &r, sizeof r);
             _exit(0);
         }
         pids.push_back(pid);
     }
     close(go[0]);
-    close(times[1]);
+    close(results[1]);
     close(go[1]);
-    std::vector<double> out;
-    double us;
-    while (read(times[0], &us, sizeof us) == static_cast<ssize_t>(sizeof us)) out.push_back(us);
-    close(times[0]);
+    std::vector<NodeSave> out;
+    NodeSave r;
+    while (read(results[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r)) out.push_back(r);
+    close(results[0]);
     for (pid_t pid : pids) waitpid(pid, nullptr, 0);
     return out;
 }
 
-// After a round of NODES saves on a wall of at most 11: the wall is full of posts of that round,
-// each once, so no save was lost or written over another.
-bool round_stored(int round) {
+// After a round of saves on a wall of at most 11: its newest slots (all 11, or as many as there
+// were nodes) hold posts of that round, each once, so no save was lost or written over another.
+bool round_stored(int nodes, int round) {
     load_wall();
     std::set<std::string> seen;
-    for (int slot = 1; slot <= fileptr->numOfRecs && slot <= 11; ++slot) {
+    const int newest = std::min(nodes, 11);
+    for (int slot = 12 - newest; slot <= fileptr->numOfRecs && slot <= 11; ++slot) {
         const std::string from(fileptr->from[slot], strnlen(fileptr->from[slot], FROM_SIZE));
         const int n = from.rfind("node ", 0) == 0 ? std::atoi(from.c_str() + 5) : -1;
-        if (n < round * NODES || n >= (round + 1) * NODES || !seen.insert(from).second) return false;
+        if (n < round * nodes || n >= (round + 1) * nodes || !seen.insert(from).second) return false;
     }
-    return fileptr->numOfRecs == 11 && seen.size() == 11;
+    return fileptr->numOfRecs == 11 && static_cast<int>(seen.size()) == newest;
+}
+
+// Nodes saving at once, three rounds, beside the same saves made one after another by one
+// process (measured in the same run, by turns with the rounds).
+void nodes_rows(int nodes) {
+    double slowest_wait = 0, slowest = 0, in_a_row = 0;
+    long most_sleeps = 0, sleeps = 0, saves = 0;
+    bool all_stored = true;
+    constexpr int ROUNDS = 3;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const std::vector<NodeSave> r = nodes_at_once(nodes, round);
+        all_stored = all_stored && static_cast<int>(r.size()) == nodes && round_stored(nodes, round) &&
+                     std::none_of(r.begin(), r.end(), [](const NodeSave& s) { return s.us < 0; });
+        for (const NodeSave& s : r) {
+            slowest = std::max(slowest, s.us);
+            slowest_wait = std::max(slowest_wait, s.wait_us);
+            most_sleeps = std::max(most_sleeps, s.sleeps);
+            sleeps += s.sleeps;
+            ++saves;
+        }
+        const auto t0 = clock_type::now();
+        for (int i = 0; i < nodes; ++i) node_save("row " + std::to_string(i));
+        in_a_row = std::max(in_a_row, us_since(t0));
+    }
+    const double mean_sleeps = saves ? static_cast<double>(sleeps) / static_cast<double>(saves) : -1;
+    add_row({fmt("%d nodes saving at once (3 rounds): the slowest save; its wait for the lock", nodes),
+             fmt("%.0f us; %.0f us; %s", slowest, slowest_wait, all_stored ? "every post stored" : "A POST WAS LOST"),
+             fmt("%.0f us (the same %d saves one after another, the slowest round)", in_a_row, nodes),
+             "every post stored; within 1.5x", verdict(all_stored && slowest <= 1.5 * in_a_row)});
+    add_row({fmt("%d nodes saving at once: sleeps on the way to the lock, per node (most; mean)", nodes),
+             fmt("%ld; %.1f", most_sleeps, mean_sleeps), "0 (a save that finds the wall free)",
+             "mean <= 3, most <= 30", verdict(mean_sleeps >= 0 && mean_sleeps <= 3 && most_sleeps <= 30)});
 }
 
 // A history of n posts beside the wall in the current directory, as the door writes them.
@@ -171,27 +247,7 @@ void store_runs() {
     add_row({"One save (re-read, insert, rewrite under lock)", fmt("%.0f us (median of 100)", median(single)),
              fmt("%.0f us (write and sync %zu bytes)", median(plain), sizeof(fileStruct)), "", ""});
 
-    // The same saves made one after another: the longest the last of them could wait if the
-    // nodes took turns with nothing lost between them.
-    std::vector<double> in_a_row;
-    for (int round = 0; round < 5; ++round) {
-        const auto t0 = clock_type::now();
-        for (int i = 0; i < NODES; ++i) timed_save("in a row " + std::to_string(i));
-        in_a_row.push_back(us_since(t0));
-    }
-
-    double slowest = 0;
-    bool all_stored = true;
-    for (int round = 0; round < 5; ++round) {
-        const std::vector<double> r = nodes_at_once(round);
-        all_stored = all_stored && r.size() == NODES && round_stored(round) &&
-                     std::none_of(r.begin(), r.end(), [](double us) { return us < 0; });
-        if (!r.empty()) slowest = std::max(slowest, *std::max_element(r.begin(), r.end()));
-    }
-    add_row({"32 nodes saving at once: the slowest save (5 rounds)",
-             fmt("%.0f us; %s", slowest, all_stored ? "every post stored" : "A POST WAS LOST"),
-             fmt("%.0f us (32 saves one after another, median of 5 rounds)", median(in_a_row)),
-             "every post stored", verdict(all_stored)});
+    for (int nodes : {8, 32, 128}) nodes_rows(nodes);
 
     history_runs();
 

@@ -300,6 +300,7 @@ void start_session() {
     // Before any terminal is made raw or descriptor non-blocking.
     kit::crash_handlers_install();
     LineKind kind = open_line(comm);
+    kit::set_stderr_is_sysops(kind != LineKind::stdio);
     attach_console(kind);
     kit::signals_install();
     screen_reset();

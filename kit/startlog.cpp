@@ -1,5 +1,5 @@
-// The start-up log: each critical error of a start appended, with its time and node, to the
-// file LogFileName names in the configuration.
+// The sysop's log: each critical error of a start, and each failure told to the sysop, appended
+// with its time and node to the file LogFileName names in the configuration.
 #include "kit/startlog.h"
 
 #include <array>
@@ -11,6 +11,16 @@
 #include "kit/stdio_file.h"
 
 namespace kit {
+namespace {
+bool stderr_is_sysops = true;
+}  // namespace
+
+void set_stderr_is_sysops(bool yes) { stderr_is_sysops = yes; }
+
+void tell_sysop(const char* line) {
+    if (stderr_is_sysops) std::fprintf(stderr, "%s\n", line);
+    log_start_failure(line);
+}
 
 void log_start_failure(const char* line) {
     if (od_control.od_logfile_name[0] == '\0' || od_control.od_logfile_disable) return;

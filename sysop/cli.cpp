@@ -229,9 +229,19 @@ std::optional<Failure> run_command(const std::string& path, const std::string& c
     if (command == "check") {
         if (auto f = parse_args(argc, argv, at, {"--repair"}, {}, args)) return f;
         if (!args.words.empty()) return Failure{USAGE, "check takes no words"};
+        // Read under the wall's lock, as a save reads it: no save is under way then, so the wall
+        // is seen whole between two saves and a journal beside it is one cut short. A wall this
+        // user may only read is read as it stands.
         kit::RecordFile wall;
-        if (!wall.open_read(path.c_str()))
+        bool under_lock = false;
+        if (wall.open_update(path.c_str())) {
+            const kit::LockResult locked = wallfile::lock(wall, pause);
+            if (locked == kit::LockResult::refused)
+                return Failure{LOCKED, "the wall " + path + " stayed locked by another node; nothing was changed"};
+            under_lock = locked == kit::LockResult::locked;
+        } else if (!wall.open_read(path.c_str())) {
             return Failure{NO_WALL, "cannot read the wall " + path + ": " + system_text(wall.error())};
+        }
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
         std::string bytes(sizeof(fileStruct), '\0');
@@ -240,7 +250,8 @@ std::optional<Failure> run_command(const std::string& path, const std::string& c
             return Failure{NO_WALL, "cannot read the wall " + path + ": " + system_text(got < 0 ? wall.error() : ec.value())};
         bytes.resize(static_cast<std::size_t>(got));
         if (size > bytes.size()) bytes.append(static_cast<std::size_t>(1), '\0');  // longer than a wall
-        const CheckReport report = check_wall(bytes, kit::journal_exists(path.c_str()));
+        const CheckReport report = check_wall(bytes, kit::journal_exists(path.c_str()), under_lock);
+        wall.close();  // the lock goes before anything is written or repaired
         std::string text;
         for (const std::string& line : report.lines) text += line + "\n";
         if (auto f = write_output(std::nullopt, text)) return f;

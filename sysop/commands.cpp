@@ -101,7 +101,7 @@ std::string list_wall(const fileStruct& rec, bool plain) {
     return out;
 }
 
-CheckReport check_wall(std::string_view bytes, bool journal_left) {
+CheckReport check_wall(std::string_view bytes, bool journal_left, bool under_lock) {
     CheckReport report;
     const auto damaged = [&](const std::string& line) {
         report.whole = false;
@@ -130,7 +130,8 @@ CheckReport check_wall(std::string_view bytes, bool journal_left) {
         if (!terminated(rec.line2[k], LINE_SIZE)) damaged("message " + std::to_string(k) + ": the second line has no end");
     }
     if (journal_left)
-        damaged("journal: a save is under way or was cut short; the next save of any node, or check --repair, finishes it");
+        damaged(std::string("journal: a save ") + (under_lock ? "was cut short" : "is under way or was cut short") +
+                "; the next save of any node, or check --repair, finishes it");
     else
         report.lines.push_back("journal: none");
     report.lines.push_back(report.whole ? "The wall is whole." : "The wall needs repair.");

@@ -17,9 +17,13 @@ constexpr int FRAME_ATTR = 0x07;  // grey on black, the door's own text
 
 std::string field(const char* text, std::size_t size) { return std::string(field_text(text, size)); }
 
-// The colour a message's first line starts in. The full-screen wall draws the sender in white
-// just before, so a message colour of -1 (which changes nothing) leaves its text white.
-int text_colour(const Shown& m) { return m.colour == -1 ? 0x0F : m.colour; }
+// A text as every view shows it: control bytes and DEL as blanks. The ANSI export sends the PC
+// character set as it stands, so nothing of a sender's name may act on a reader's terminal.
+std::string shown_text(const std::string& text) {
+    std::string out;
+    for (char c : text) out += shown_char(c);
+    return out;
+}
 
 // When a post of the history was made, in the BBS's local time; "" for one of the wall.
 std::string posted_at(const Shown& m) {
@@ -55,12 +59,12 @@ std::string as_ansi(const std::vector<Shown>& messages) {
     };
     for (const Shown& m : messages) {
         colour(FRAME_ATTR);
-        out += std::string(ascii_separator()) + "\r\n   " + m.from + " POSTED" + when_suffix(m) + ":\r\n";
-        int attr = text_colour(m);
+        out += std::string(ascii_separator()) + "\r\n   " + shown_text(m.from) + " POSTED" + when_suffix(m) + ":\r\n";
+        Pen pen = message_pen(m.colour);
         for (const std::string* line : {&m.line1, &m.line2}) {
             colour(FRAME_ATTR);
             out += "     ";
-            for (const Run& run : runs_of(line->c_str(), attr)) {
+            for (const Run& run : runs_of(line->c_str(), pen)) {
                 colour(run.attr & 0xFF);
                 out += run.text;
             }
@@ -130,10 +134,10 @@ std::string as_html(const std::vector<Shown>& messages, const HtmlPages* pages) 
     for (const Shown& m : messages) {
         out += "<div class=\"message\">\n<div class=\"from\">" + html_escaped(utf8_of(m.from)) + " posted" +
                (m.time >= 0 ? " <span class=\"when\">" + posted_at(m) + "</span>" : "") + ":</div>\n";
-        int attr = text_colour(m);
+        Pen pen = message_pen(m.colour);
         for (const std::string* line : {&m.line1, &m.line2}) {
             out += "<div class=\"line\">";
-            for (const Run& run : runs_of(line->c_str(), attr)) {
+            for (const Run& run : runs_of(line->c_str(), pen)) {
                 const int a = run.attr & 0xFF;
                 out += "<span class=\"f" + std::to_string(a & 0x0F) + " b" + std::to_string((a >> 4) & 7) +
                        ((a & 0x80) ? " blink" : "") + "\">" + html_escaped(utf8_of(run.text)) + "</span>";
@@ -165,11 +169,11 @@ std::string json_string(const std::string& utf8) {
     return out + "\"";
 }
 
-std::string json_line(const std::string& line, int& attr) {
+std::string json_line(const std::string& line, Pen& pen) {
     std::string out = "{\"stored\":" + json_string(utf8_of(line)) +
                       ",\"text\":" + json_string(utf8_of(without_codes(line.c_str()))) + ",\"runs\":[";
     bool first = true;
-    for (const Run& run : runs_of(line.c_str(), attr)) {
+    for (const Run& run : runs_of(line.c_str(), pen)) {
         out += std::string(first ? "" : ",") + "{\"text\":" + json_string(utf8_of(run.text)) +
                ",\"attr\":" + std::to_string(run.attr & 0xFF) + "}";
         first = false;
@@ -182,9 +186,9 @@ std::string as_json(const std::vector<Shown>& messages, bool newest_first) {
                       (newest_first ? "newest first" : "oldest first") + "\",\"messages\":[";
     bool first = true;
     for (const Shown& m : messages) {
-        int attr = text_colour(m);
-        const std::string line1 = json_line(m.line1, attr);
-        const std::string line2 = json_line(m.line2, attr);
+        Pen pen = message_pen(m.colour);
+        const std::string line1 = json_line(m.line1, pen);
+        const std::string line2 = json_line(m.line2, pen);
         // A post of the wall has its slot; one of the history its number and time.
         const std::string place = m.time < 0 ? "\"slot\":" + std::to_string(m.slot)
                                              : "\"id\":" + std::to_string(m.id) + ",\"time\":" +

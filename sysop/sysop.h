@@ -30,13 +30,23 @@ std::string utf8_of(std::string_view cp437);
 bool cp437_of(std::string_view utf8, std::string& out);
 // A stored line as the full-screen wall shows it, its colour codes (|4|, |12|) taken out.
 std::string without_codes(const char* line);
-// The pieces of a stored line in their text attributes as the full-screen view draws them:
-// from attr (the message's colour, or where the first line left it) on, each code setting it.
+// The pieces of a stored line in their text attributes as the full-screen view draws them.
 struct Run {
     std::string text;  // PC character set, control bytes as blanks
     int attr;
 };
-std::vector<Run> runs_of(const char* line, int& attr);
+// What the full-screen wall's drawing carries from cell to cell: the colour the last code set
+// (-1 sets none) and the attribute the caller's terminal shows, which a cell drawn while no
+// colour is set keeps, as the door's od_set_attrib(-1) changes nothing.
+struct Pen {
+    int colour;
+    int shown;
+};
+// The pen at a message's first line: its colour, the terminal still in the sender's white.
+constexpr Pen message_pen(int colour) { return {colour, 0x0F}; }
+// The runs of a line drawn from pen on (a message's pen, or where the first line left it);
+// pen is left where the line leaves it.
+std::vector<Run> runs_of(const char* line, Pen& pen);
 
 // --- the commands' changes; each returns false with a message, leaving rec as it was ---
 bool delete_slots(fileStruct& rec, std::vector<int> slots, std::string& error);
@@ -54,7 +64,10 @@ struct CheckReport {
     bool whole = true;
     std::vector<std::string> lines;
 };
-CheckReport check_wall(std::string_view bytes, bool journal_left);
+// under_lock: the bytes were read holding the wall's lock, so that no save was under way and a
+// journal beside it is one cut short; without the lock (a wall this user may only read) a
+// journal may also be a save going on at that moment.
+CheckReport check_wall(std::string_view bytes, bool journal_left, bool under_lock = true);
 
 enum class Format { text, ansi, html, json };
 std::string export_wall(const fileStruct& rec, Format format, bool newest_first);

@@ -51,22 +51,20 @@ bool cp437_of(std::string_view utf8, std::string& out) {
 }
 
 std::string without_codes(const char* line) {
-    int attr = 0;
+    Pen pen = message_pen(0);
     std::string out;
-    for (const Run& run : runs_of(line, attr)) out += run.text;
+    for (const Run& run : runs_of(line, pen)) out += run.text;
     return out;
 }
 
-std::vector<Run> runs_of(const char* line, int& attr) {
+std::vector<Run> runs_of(const char* line, Pen& pen) {
     std::vector<Run> runs;
     walk_shown_line(
-        line,
-        [&](int value) {
-            // The code -1 leaves the colour as it was.
-            if (value != -1) attr = value;
-        },
+        line, [&](int value) { pen.colour = value; },
         [&](int, char shown) {
-            if (runs.empty() || runs.back().attr != attr) runs.push_back({std::string(), attr});
+            // Each cell is drawn in the pen's colour; with none set, in what the terminal shows.
+            if (pen.colour != -1) pen.shown = pen.colour & 0xFF;
+            if (runs.empty() || runs.back().attr != pen.shown) runs.push_back({std::string(), pen.shown});
             runs.back().text += shown;
         });
     return runs;

@@ -11,6 +11,7 @@
 #include "kit/kernel.h"
 #include "kit/path.h"
 #include "kit/screen.h"
+#include "kit/startlog.h"
 #include "kit/terminal.h"
 #include "kit/text_field.h"
 #include "wall/history_file.h"
@@ -28,10 +29,13 @@ const char* const NOT_STORED = "Sorry, the wall could not be written: your messa
 
 using kit::path_buf;
 
-// On the sysop's console only: the message, the system's text, a line end.
+// For the sysop only (the console, the log), never where the caller may see it: the message
+// and the system's text.
 void console_error(const char* what, int err) {
     phys_gotoxy(21, 21);
-    std::fprintf(stderr, "%s: %s\n", what, std::strerror(err));
+    std::array<char, 160> line{};
+    std::snprintf(line.data(), line.size(), "%s: %s", what, std::strerror(err));
+    kit::tell_sysop(line.data());
 }
 
 int effective_limit() { return std::clamp<int>(maxMsgNum, 0, LAST_SLOT); }

@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -406,6 +409,89 @@ TEST_F(SysopTool, ExportWritesAFileInADirectoryThatTakesNoNewName) {
 
 // Every command that changes the wall, check --repair too, gives up when another node holds
 // the lock for the whole wait. They wait side by side, so the test waits once.
+// Under a file-size limit below what a change writes (its journal) or below an export's output:
+// the write fails as a write, with status 5 and the system's reason, the wall as it was and no
+// temporary file left; never the signal that would end the tool with a status outside 0 to 5.
+TEST_F(SysopTool, AFileSizeLimitFailsAChangeOrAnExportAsAWrite) {
+    const std::string before = wall_file();
+    struct Case {
+        std::vector<std::string> words;
+        std::string message;
+    } cases[] = {
+        {{"edit", "1", "--line2", "x"}, "cannot write the wall "},
+        {{"delete", "2"}, "cannot write the wall "},
+        {{"export", "--format", "ansi", "--output", "bulletin.ans"}, "cannot write bulletin.ans: "},
+        {{"export", "--format", "html", "--output", "wall.html"}, "cannot write wall.html: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words[0] + " " + c.words.back());
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const rlimit low{100, old.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+        auto started = start_tool(dir.path(), c.words);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+        const ToolRun r = finish_tool(started.get());
+        EXPECT_EQ(r.status, 5) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << r.err;
+        EXPECT_EQ(wall_file(), before);
+        EXPECT_EQ(other_files(), std::vector<std::string>{});
+    }
+}
+
+// A FIFO, a directory or a socket at the wall's name or at its journal's (anyone who may write
+// the wall's directory can make one): every command answers within its waits with its failure
+// and status, and what lies there is left as it was. Beside a hostile journal the wall itself
+// is still listed; nothing is written without a journal that can be made.
+TEST_F(SysopTool, HostileFilesAtTheWallsNamesAreRefusedAtOnce) {
+    const std::string wall = wall_file();
+    struct Thing {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+    } things[] = {
+        {"FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0666) == 0; }},
+        {"directory", [](const std::string& p) { return ::mkdir(p.c_str(), 0777) == 0; }},
+        {"socket", [](const std::string& p) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", p.c_str());
+             return s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(s, 1) == 0;
+         }},
+    };
+    struct Command {
+        std::vector<std::string> words;
+        int at_wall, at_journal;  // the status with the thing at the wall's name, at the journal's
+    } commands[] = {
+        {{"list"}, 2, 0},
+        {{"export", "--format", "ansi"}, 2, 0},
+        {{"delete", "1"}, 5, 5},
+        {{"check"}, 2, 3},
+    };
+    for (const Thing& t : things) {
+        for (const bool at_journal : {false, true}) {
+            const std::string name = at_journal ? "QUIPWALL.DAT.journal" : "QUIPWALL.DAT";
+            SCOPED_TRACE(std::string(t.what) + " at " + name);
+            ASSERT_TRUE(dir.write("QUIPWALL.DAT", wall));
+            if (!at_journal) std::filesystem::remove(dir.file(name));
+            ASSERT_TRUE(t.make(dir.file(name)));
+            for (const Command& c : commands) {
+                SCOPED_TRACE(c.words[0]);
+                const ToolRun r = tool(c.words);
+                EXPECT_EQ(r.status, at_journal ? c.at_journal : c.at_wall) << r.err;
+            }
+            struct stat st {};
+            ASSERT_EQ(::lstat(dir.file(name).c_str(), &st), 0);
+            EXPECT_FALSE(S_ISREG(st.st_mode)) << "left as it was";
+            if (at_journal) {
+                EXPECT_EQ(wall_file(), wall);
+            }
+            std::filesystem::remove_all(dir.file(name));
+        }
+    }
+}
+
 TEST_F(SysopTool, LockHeldByANodeThroughoutGivesStatusFourAndNothingChanges) {
     std::string w = wall_file();
     w[0] = 40;  // damaged, so that check --repair has something to mend

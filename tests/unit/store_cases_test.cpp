@@ -19,6 +19,7 @@
 
 #include "kit/clock.h"
 #include "kit/recordfile.h"
+#include "kit/startlog.h"
 #include "tests/harness/other_node_lock.h"
 #include "tests/unit/store_fixture.h"
 
@@ -246,6 +247,7 @@ TEST_F(StoreTest, FailedWriteLeavesTheOldRecordWhole) {
         int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 2);
         signal(SIGXFSZ, SIG_IGN);
+        kit::set_stderr_is_sysops(true);  // a node whose standard error is the sysop's
         rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
         type("x");

@@ -5,7 +5,10 @@
 // cell against the full-screen wall's own drawing) and match the wall.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +22,7 @@
 #include "door/doorkit.h"
 #include "kit/cp437.h"
 #include "kit/journal.h"
+#include "kit/recordfile.h"
 #include "sysop/sysop.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/support/door_test.h"
@@ -26,6 +30,7 @@
 #include "tests/unit/screen_probe.h"
 #include "wall/quipwall.h"
 #include "wall/stored_line.h"
+#include "wall/wallfile.h"
 
 namespace {
 
@@ -138,6 +143,7 @@ TEST(SysopCheck, EachDamageIsFound) {
         const char* what;
         std::string bytes;
         bool journal;
+        bool under_lock;
         const char* finding;  // nullptr: whole
     };
     fileStruct unended = wall_of(3);
@@ -147,16 +153,18 @@ TEST(SysopCheck, EachDamageIsFound) {
     fileStruct twelve = wall_of(2);
     twelve.numOfRecs = 12;
     const Case cases[] = {
-        {"whole", bytes(wall_of(4)), false, nullptr},
-        {"short", bytes(wall_of(4)).substr(0, 5000), false, "short of the 8858"},
-        {"count below 0", bytes(negative), false, "count: -1, outside 0 to 11"},
-        {"count 12", bytes(twelve), false, "count: 12, outside 0 to 11"},
-        {"line without its end", bytes(unended), false, "message 2: the second line has no end"},
-        {"journal left", bytes(wall_of(1)), true, "journal: a save is under way or was cut short"},
+        {"whole", bytes(wall_of(4)), false, true, nullptr},
+        {"short", bytes(wall_of(4)).substr(0, 5000), false, true, "short of the 8858"},
+        {"count below 0", bytes(negative), false, true, "count: -1, outside 0 to 11"},
+        {"count 12", bytes(twelve), false, true, "count: 12, outside 0 to 11"},
+        {"line without its end", bytes(unended), false, true, "message 2: the second line has no end"},
+        {"journal left, seen under the lock", bytes(wall_of(1)), true, true, "journal: a save was cut short"},
+        {"journal left, seen without the lock", bytes(wall_of(1)), true, false,
+         "journal: a save is under way or was cut short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const sysop::CheckReport r = sysop::check_wall(c.bytes, c.journal);
+        const sysop::CheckReport r = sysop::check_wall(c.bytes, c.journal, c.under_lock);
         EXPECT_EQ(r.whole, c.finding == nullptr);
         std::string all;
         for (const auto& l : r.lines) all += l + "\n";
@@ -195,7 +203,7 @@ TEST(SysopExport, JsonReadBackHoldsTheWall) {
         EXPECT_EQ(m["slot"], k);
         EXPECT_EQ(m["from"], sysop::utf8_of(from_of(rec, k)));
         EXPECT_EQ(m["colour"], rec.mesgColor[k]);
-        int attr = rec.mesgColor[k];
+        sysop::Pen pen = sysop::message_pen(rec.mesgColor[k]);
         const char* lines[] = {rec.line1[k], rec.line2[k]};
         for (int l = 0; l < 2; ++l) {
             EXPECT_EQ(m["lines"][l]["stored"], sysop::utf8_of(lines[l]));
@@ -203,7 +211,7 @@ TEST(SysopExport, JsonReadBackHoldsTheWall) {
             std::string joined;
             for (const auto& run : m["lines"][l]["runs"]) joined += run["text"].get<std::string>();
             EXPECT_EQ(joined, m["lines"][l]["text"]);
-            const auto runs = sysop::runs_of(lines[l], attr);
+            const auto runs = sysop::runs_of(lines[l], pen);
             ASSERT_EQ(m["lines"][l]["runs"].size(), runs.size());
             for (std::size_t r = 0; r < runs.size(); ++r) EXPECT_EQ(m["lines"][l]["runs"][r]["attr"], runs[r].attr);
         }
@@ -227,6 +235,60 @@ TEST(SysopExport, HtmlShowsEveryTextAsTypedAndRunsNoScript) {
     EXPECT_NE(html.find("<span class=\"f14 b1\">plain</span>"), std::string::npos) << "colour 0x1E";
     EXPECT_NE(html.find("Content-Security-Policy\" content=\"default-src 'none'"), std::string::npos);
     EXPECT_NE(html.find(".f12{color:#ff5555}"), std::string::npos);
+}
+
+// A wall whose senders and lines hold every byte below 32 and DEL: no export passes one of them
+// through (the ANSI export, a BBS's bulletin, sends only its own colour codes and line ends),
+// each is shown as a blank, as the door's views show it.
+TEST(SysopExport, NoExportPassesAControlByteOfAStoredText) {
+    fileStruct rec{};
+    rec.numOfRecs = LAST_SLOT;
+    std::vector<char> controls;
+    for (int c = 1; c < 32; ++c) controls.push_back(static_cast<char>(c));
+    controls.push_back('\x7F');
+    for (int k = 1; k <= LAST_SLOT; ++k) {
+        // Three of them in each sender, all of them in each line.
+        std::string from = "A";
+        for (int i = 0; i < 3; ++i) from += controls[(3 * (k - 1) + i) % controls.size()];
+        from += "Z";
+        std::snprintf(rec.from[k], FROM_SIZE, "%s", from.c_str());
+        const std::string line = "x" + std::string(controls.begin(), controls.end()) + "y";
+        std::snprintf(rec.line1[k], LINE_SIZE, "%s", line.c_str());
+        std::snprintf(rec.line2[k], LINE_SIZE, "|4|%s", line.c_str());
+        rec.mesgColor[k] = 7;
+    }
+    struct Case {
+        sysop::Format format;
+        const char* name;
+        bool sgr;   // ESC [ ... m of its own allowed
+        bool crlf;  // CR of its own line ends allowed
+    } cases[] = {
+        {sysop::Format::text, "text", false, false},
+        {sysop::Format::ansi, "ansi", true, true},
+        {sysop::Format::html, "html", false, false},
+        {sysop::Format::json, "json", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = sysop::export_wall(rec, c.format, false);
+        std::string shown;  // the output less its own codes
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const auto b = static_cast<unsigned char>(out[i]);
+            if (c.sgr && b == 0x1B && i + 1 < out.size() && out[i + 1] == '[') {
+                std::size_t j = i + 2;
+                while (j < out.size() && (std::isdigit(static_cast<unsigned char>(out[j])) || out[j] == ';')) ++j;
+                ASSERT_TRUE(j < out.size() && out[j] == 'm') << "a code other than a colour at " << i;
+                i = j;
+                continue;
+            }
+            if (b == '\n' || (c.crlf && b == '\r')) continue;
+            ASSERT_FALSE(b < 32 || b == 127) << "byte " << int(b) << " at " << i;
+            shown += out[i];
+        }
+        if (c.format == sysop::Format::ansi || c.format == sysop::Format::text) {
+            EXPECT_NE(shown.find("A   Z"), std::string::npos) << "a sender's control bytes shown as blanks";
+        }
+    }
 }
 
 TEST(SysopExport, TextHasNoCodes) {
@@ -274,6 +336,9 @@ TEST_F(SysopAnsi, AnsiExportShownByTheDoorHasTheColoursOfTheFullScreenWall) {
         {"a message colour of -1", "white", "|5|magenta", -1},
         {"PC characters and control bytes", "\xB0\xB1\xB2 caf\x82 \x01\x1B[2J", "\xC9\xCD\xBB", 10},
         {"what a web page fears", "<script>alert('x')</script> |12|&amp;", "\"q\" 'q' |9|<b>", 14},
+        {"the code -1 first: the sender's white goes on", "|-1|white first", "then |4|red", 7},
+        {"a first line of the code -1 alone", "|-1|", "white too", 12},
+        {"the code -1 first, then a colour", "|-1|ab|3|cd", "|-1|still 3", 14},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,6 +386,49 @@ protected:
 
 }  // namespace
 
+// Another node saving again and again while the sysop checks: check waits for each save to end
+// and reads the wall between two, so it never finds it damaged (read without the lock, a save
+// under way showed as a journal left and the wall as needing repair).
+TEST_F(SysopRepair, CheckBesideAStreamOfSavesNeverSaysDamaged) {
+    write_wall(store_test::seeded_wall(3));
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        ::close(stop[1]);
+        ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        fileStruct rec{};
+        for (int n = 0;; ++n) {
+            char c;
+            if (::read(stop[0], &c, 1) == 0) _exit(0);  // the test closed its end
+            int err = 0;
+            wallfile::change("QUIPWALL.DAT", rec, {kit::pause_ms, [] {}},
+                             [&](fileStruct& r) {
+                                 r.numOfRecs = static_cast<std::int16_t>(1 + n % LAST_SLOT);
+                                 std::snprintf(r.from[r.numOfRecs], FROM_SIZE, "saver %d", n);
+                                 return true;
+                             },
+                             err);
+        }
+    }
+    ::close(stop[0]);
+    int damaged = 0, checks = 0;
+    std::string out, last;
+    for (; checks < 300; ++checks) {
+        const int status = tool({"check"}, out);
+        if (status != sysop::OK) {
+            ++damaged;
+            last = out;
+        }
+    }
+    ::close(stop[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    EXPECT_EQ(damaged, 0) << "of " << checks << " checks; the last said:\n" << last;
+    EXPECT_TRUE(kit::journal_exists("QUIPWALL.DAT") == false);
+}
+
 // A node died inside its save, after its journal was whole and half-way through the wall:
 // check tells of the journal and changes nothing; check --repair finishes that save.
 TEST_F(SysopRepair, CheckFindsASaveCutShortAndRepairFinishesIt) {
@@ -336,7 +444,7 @@ TEST_F(SysopRepair, CheckFindsASaveCutShortAndRepairFinishesIt) {
 
     std::string out;
     EXPECT_EQ(tool({"check"}, out), sysop::DAMAGED);
-    EXPECT_NE(out.find("journal: a save is under way or was cut short"), std::string::npos) << out;
+    EXPECT_NE(out.find("journal: a save was cut short"), std::string::npos) << out;
     EXPECT_EQ(wall_bytes(), cut);
     EXPECT_EQ(other_files(), std::vector<std::string>{"QUIPWALL.DAT.journal"});
 
