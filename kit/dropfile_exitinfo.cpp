@@ -7,6 +7,7 @@
 
 #include "kit/control.h"
 #include "kit/dropfile_formats.h"
+#include "kit/regular_file.h"
 
 namespace kit::drop {
 
@@ -41,7 +42,7 @@ std::string_view pascal_at(const ExitInfo& info, long offset, unsigned max) {
 }  // namespace
 
 bool exitinfo_load(const char* path, ExitInfo& info) {
-    std::FILE* f = std::fopen(path, "rbe");
+    std::FILE* f = kit::read_regular(path);
     if (!f) return false;
     struct stat st;
     bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= SHARED_END;

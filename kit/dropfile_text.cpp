@@ -7,6 +7,7 @@
 
 #include "kit/control.h"
 #include "kit/dropfile_formats.h"
+#include "kit/regular_file.h"
 #include "kit/text_field.h"
 
 namespace kit::drop {
@@ -31,7 +32,7 @@ void end_line(TextFile& text, std::size_t len) {
 
 bool read_text(const char* path, TextFile& text) {
     text.count = 0;
-    std::FILE* f = std::fopen(path, "rbe");
+    std::FILE* f = kit::read_regular(path);
     if (!f) return false;
     std::size_t len = 0;
     bool open_line = false;

@@ -34,4 +34,16 @@ int open_regular(const char* path, int flags, int& err, mode_t mode) {
     return fd;
 }
 
+std::FILE* read_regular(const char* path) {
+    int err = 0;
+    const int fd = open_regular(path, O_RDONLY, err);
+    if (fd < 0) {
+        errno = err;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
+
 }  // namespace kit

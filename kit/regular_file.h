@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
+
 namespace kit {
 
 // Opens path with flags (O_RDONLY, O_WRONLY or O_RDWR, and O_CREAT, O_EXCL, O_TRUNC,
@@ -14,5 +16,9 @@ namespace kit {
 // for a directory and ENXIO for anything else that is not a regular file (closed again,
 // nothing read from it or written to it). An interrupted open is tried again.
 int open_regular(const char* path, int flags, int& err, mode_t mode = 0666);
+
+// The same open for reading, as a stream (a drop file the BBS left, which a FIFO at its name
+// would otherwise hold at start-up for ever); null with errno set where open_regular fails.
+std::FILE* read_regular(const char* path);
 
 }  // namespace kit

@@ -1,6 +1,8 @@
 // Damaged drop files: truncated, overlong lines, empty, binary junk, huge. None may crash or
 // overrun a field (the sanitizer build watches); each gives what could be read, or false.
 
+#include <sys/stat.h>
+
 #include <random>
 #include <string>
 
@@ -59,6 +61,22 @@ TEST_F(DropFileTest, UnreadableFilesGiveFalse) {
         EXPECT_FALSE(kit::dropfile_read(nullptr));
         EXPECT_EQ(od_control.od_info_type, DROP_NONE);
         fs::remove(scratch / c.name);
+    }
+}
+
+// Something other than a file at a drop file's name (a FIFO no BBS writes, a directory) is
+// not read: the door is not held at start-up waiting for a writer that never comes.
+TEST_F(DropFileTest, NamesThatAreNoRegularFileGiveFalseAtOnce) {
+    for (const char* name : {"DOOR.SYS", "DORINFO1.DEF", "CHAIN.TXT", "DOOR32.SYS", "EXITINFO.BBS"}) {
+        for (const bool fifo : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (fifo ? " as a FIFO" : " as a directory"));
+            const fs::path at = scratch / name;
+            ASSERT_EQ(fifo ? mkfifo(at.c_str(), 0600) : mkdir(at.c_str(), 0700), 0);
+            set_info_path(at.string());
+            EXPECT_FALSE(kit::dropfile_read(nullptr));
+            EXPECT_EQ(od_control.od_info_type, DROP_NONE);
+            fs::remove(at);
+        }
     }
 }
 
