@@ -206,7 +206,10 @@ public:
         end();
         begin("a whole post");
         keys("A");
-        if (!ascii_) keys("\x1b" "12\r");  // the colour window, colour 12
+        if (!ascii_) {
+            keys("\x1b");  // the colour window, and colour 12 typed after it as a person does
+            keys("12\r");
+        }
         keys(std::string(ascii_ ? "|12|" : "") + "A message of the wall typed one key at a time\r",
              true);
         keys("and its second line, also typed key by key\r", true);

@@ -1,6 +1,7 @@
 // Keyboard input: single keys, one key out of a set, a line with echo and the short numeric
 // edit field, all read from the one key buffer while the kernel runs in every wait. A key
-// sequence from the caller's terminal (cursor and function keys) is read as one extended key.
+// sequence from the caller's terminal (cursor and function keys, Alt and a character) is read
+// as one extended key.
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -63,13 +64,23 @@ bool caller_byte(std::size_t offset, unsigned long ticks, unsigned char& byte) {
 
 // The caller's ESC, next in the ring, with what follows it: KEY_ESC when the next byte does
 // not come with it (or begins no sequence, and stays the next key), EXTENDED + the scan code
-// for a whole key sequence, NO_KEY for one cut short, which is dropped whole.
+// for a whole key sequence or for Alt and a character (ESC and that character arriving
+// together), NO_KEY for a sequence cut short, which is dropped whole.
 int read_caller_escape() {
     KeySequence seq;
     unsigned char byte = 0;
-    if (!caller_byte(1, escape_wait_ticks, byte) || seq.feed(byte) == KeySequence::Step::alone) {
+    const std::uint64_t escape_seen = kit::now_ms();
+    if (!caller_byte(1, escape_wait_ticks, byte)) {
         kit::get_char();
         return KEY_ESC;
+    }
+    if (seq.feed(byte) == KeySequence::Step::alone) {
+        const unsigned char alt = kit::alt_scan(byte);
+        kit::get_char();
+        if (alt == 0 || kit::now_ms() - escape_seen > static_cast<std::uint64_t>(kit::ALT_KEY_MS))
+            return KEY_ESC;
+        kit::get_char();
+        return EXTENDED + alt;
     }
     kit::get_char();  // ESC and the [ or O that began the sequence
     kit::get_char();
@@ -154,7 +165,11 @@ EditAction edit_action(int key) {
         case EXTENDED + kit::SCAN_DOWN:
         case EXTENDED + kit::SCAN_SHIFT_TAB:
         case NO_KEY: return EditAction::none;
-        default: return EditAction::character;
+        default:
+            // Alt and a letter or digit types nothing, though Alt-B's scan code reads as 0.
+            if (key >= EXTENDED && kit::is_alt_scan(static_cast<unsigned char>(key - EXTENDED)))
+                return EditAction::none;
+            return EditAction::character;
     }
 }
 

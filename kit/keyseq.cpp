@@ -3,6 +3,8 @@
 // Alt-Up), named by the PC keyboard's scan codes.
 #include "kit/keyseq.h"
 
+#include <string>
+
 namespace kit {
 
 namespace {
@@ -62,7 +64,36 @@ constexpr int NUMBER_CAP = 10000;
 
 bool is_final(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 
+// The PC keyboard's rows of letters and their scan codes with Alt, left to right.
+struct AltRow {
+    const char* letters;
+    unsigned char first;
+};
+constexpr AltRow kAltRows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
+constexpr unsigned char ALT_1 = 120;  // Alt-1 to Alt-9, then Alt-0, Alt-- and Alt-=
+
 }  // namespace
+
+unsigned char alt_scan(unsigned char c) {
+    if (c < 0x20 || c == 0x7F) return 0;
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    for (const AltRow& row : kAltRows)
+        for (int i = 0; row.letters[i] != '\0'; ++i)
+            if (row.letters[i] == c) return static_cast<unsigned char>(row.first + i);
+    if (c >= '1' && c <= '9') return static_cast<unsigned char>(ALT_1 + (c - '1'));
+    if (c == '0') return ALT_1 + 9;
+    if (c == '-') return ALT_1 + 10;
+    if (c == '=') return ALT_1 + 11;
+    return SCAN_UNKNOWN;
+}
+
+bool is_alt_scan(unsigned char scan) {
+    for (const AltRow& row : kAltRows) {
+        const unsigned char last = static_cast<unsigned char>(row.first + std::char_traits<char>::length(row.letters) - 1);
+        if (scan >= row.first && scan <= last) return true;
+    }
+    return scan >= ALT_1 && scan <= ALT_1 + 11;
+}
 
 KeySequence::Step KeySequence::feed(unsigned char b) {
     switch (state_) {

@@ -1,11 +1,26 @@
 // Key sequences: what terminals send for their cursor, editing and function keys (ESC [ ...,
 // ESC O ..., the Linux console's ESC [ [ letter), alone or with Shift, Ctrl or Alt, recognised
-// a byte at a time and named by the PC keyboard's scan codes.
+// a byte at a time and named by the PC keyboard's scan codes; and Alt with a character, ESC
+// and the character sent together.
 #pragma once
 
 #include "kit/keys.h"
 
 namespace kit {
+
+// How soon after ESC its next byte must arrive to have come with it. Terminals of the xterm
+// kind send Alt and a letter as ESC and the letter at once, which arrive in one read (or, on a
+// slow serial line, a byte's time apart, 8 ms at 1200 bps); a person's next key comes tens of
+// milliseconds after the last at the least.
+constexpr int ALT_KEY_MS = 15;
+
+// Alt held with the character c, sent as ESC c: the PC's scan code of Alt and that key (Alt-A
+// 30, Alt-Q 16, Alt-1 120, Alt-0 129, Alt-- 130, Alt-= 131; a capital as its small letter),
+// SCAN_UNKNOWN for another printable character, 0 for a control byte or DEL, which make no Alt
+// key: ESC is then a key of its own.
+unsigned char alt_scan(unsigned char c);
+// Whether a scan code is one of Alt and a letter or digit.
+bool is_alt_scan(unsigned char scan);
 
 class KeySequence {
 public:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/wall_caller.h"
 #include "tests/harness/vt_screen.h"
@@ -13,10 +14,13 @@ namespace wall_e2e {
 namespace {
 
 // Up, Down, Right, Left, Home and End in the forms terminals send them (ANSI, application
-// mode, VT220 numbers, ANSI-BBS), Insert, Delete, F1 in three forms, F12, Alt-Up, Ctrl-Left.
+// mode, VT220 numbers, ANSI-BBS), Insert, Delete, F1 in three forms, F12, Alt-Up, Ctrl-Left,
+// and Alt with letters and digits that answer the menu and the questions (ESC and the key
+// together, as xterm-style terminals send them).
 const std::string kKeys =
     "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOD\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[K\x1b[2~\x1b[3~"
-    "\x1bOP\x1b[11~\x1b[[A\x1b[24~\x1b[1;3A\x1b[1;5D";
+    "\x1bOP\x1b[11~\x1b[[A\x1b[24~\x1b[1;3A\x1b[1;5D"
+    "\x1bq\x1bQ\x1b" "4\x1b" "a\x1bV\x1bg\x1by\x1bn\x1b" "1\x1b" "2\x1b" "3\x1b" "b";
 
 class CallerKeys : public WallSession {
 protected:
@@ -111,6 +115,45 @@ TEST_F(CallerKeys, KeysChooseNothingAtTheMenuAndTheQuestions) {
     expect_only_post("keys", "tried");
 }
 
+// Where any key is awaited, Alt and a letter is one key: the page prompt turns one page on
+// Alt-B, and the closing pause ends on Alt-A without leaving an A for the menu.
+TEST_F(CallerKeys, AnAltKeyIsOneKeyWhereAnyKeyIsAwaited) {
+    prepare();
+    std::vector<Message> wall;
+    std::string page1, page2;
+    for (int i = 1; i <= 7; ++i) {
+        const std::string n = std::to_string(i);
+        wall.push_back({"Caller " + n, "line one of " + n, "line two of " + n, 7});
+        (i <= 3 ? page1 : page2) += i <= 6 ? shown("Caller " + n, "line one of " + n, "line two of " + n) : "";
+    }
+    put_wall(wall);
+    start();
+    to_menu();
+    key("V");
+    expect_next(CLEAR + BANNER);
+    key("\x1b" "b");  // ends the banner's pause
+    expect_next(page1 + PAUSE);
+    key("\x1b" "b");
+    expect_next(page2 + PAUSE);
+    door.settle(400, 3000);
+    EXPECT_EQ(printable(door.log().substr(seen)), "") << "one page turned";
+    key("\x1b" "b");
+    expect_next(shown("Caller 7", "line one of 7", "line two of 7") + ADD_QUESTION);
+    key("y");
+    expect_next("  -> ");
+    key("alt\r" "keys\r" "1");
+    expect_next("   Your Choice: ");
+    expect_next(preview("alt", "keys", "ANONYMOUS"));
+    key("Y");
+    expect_next(POSTED);
+    key("\x1b" "a");  // ends the closing pause, and starts no post
+    expect_next(menu());
+    door.settle(400, 3000);
+    EXPECT_EQ(printable(door.log().substr(seen)), "");
+    key("Q");
+    EXPECT_EQ(finish(), 10);
+}
+
 // The same keys from an ANSI caller, in the full-screen menu and posting: the colour-coded
 // line entry, the signature window and the Y/N/A question. The menu's digits 1 to 4 stand in
 // Alt-Up and F12, the signature's 1 to 3 too.
@@ -158,9 +201,27 @@ TEST_F(FullScreenKeys, DelCorrectsAndOtherKeysLeaveNothingInTheFullScreenPost) {
     key("\x1b[H");  // Home ends the closing pause, and leaves no G for the menu
     reached("Choose Your Destiny: ");
     ignored("\x1b[1~");
+    // A second post, whose closing window Alt-A closes once: no third posting screen follows.
+    key("A");
+    reached("Enter your 2 line message now:");
+    key("two\rmore\r");
+    reached("   Your Choice: ");
+    key("1");
+    reached("[Y/N/A] ");
+    key("Y");
+    reached("Your Message Has Been Posted");
+    key("\x1b" "a");
+    reached("Choose Your Destiny: ");
+    ignored("");
     key("Q");
     EXPECT_EQ(finish(), 10);
-    expect_only_post("Hello world", "second");
+    const std::string record = wall_file();
+    EXPECT_EQ(read16(record, 0), 2);
+    EXPECT_EQ(text_at(record, line1_at(1)), "Hello world");
+    EXPECT_EQ(text_at(record, line2_at(1)), "second");
+    EXPECT_EQ(text_at(record, line1_at(2)), "two");
+    EXPECT_EQ(record.find('\x7f'), std::string::npos);
+    EXPECT_EQ(record.find('\x1b'), std::string::npos);
 }
 
 }  // namespace

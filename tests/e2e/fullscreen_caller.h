@@ -90,6 +90,26 @@ public:
         ASSERT_TRUE(door.wait_for("\x1b[0!", 8000));
     }
     void key(const std::string& keys) { ASSERT_TRUE(door.send(keys)); }
+    // Keys of the posting lines as a person types them: after each Escape key the person waits for
+    // the colour window it opens before typing on, so that ESC is never taken with the next key
+    // for Alt and that key.
+    void type_with_colours(const std::string& keys) {
+        const std::string window = "Select A Color:";
+        std::size_t from = 0;
+        for (std::size_t esc = keys.find('\x1b'); esc != std::string::npos; esc = keys.find('\x1b', esc + 1)) {
+            // ESC [ and ESC O begin a cursor or function key's sequence, sent whole.
+            if (esc + 1 < keys.size() && (keys[esc + 1] == '[' || keys[esc + 1] == 'O')) continue;
+            const std::size_t opened = occurrences(window);
+            key(keys.substr(from, esc + 1 - from));
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+            while (occurrences(window) == opened) {
+                ASSERT_LT(std::chrono::steady_clock::now(), end) << "no colour window";
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            from = esc + 1;
+        }
+        if (from < keys.size()) key(keys.substr(from));
+    }
 
     // The caller's screen drawn from the bytes received so far (or their first `length`).
     void render(harness::VtScreen& screen, std::size_t length = std::string::npos) {
@@ -116,6 +136,13 @@ public:
     harness::DoorProcess door;
 
 private:
+    std::size_t occurrences(const std::string& text) {
+        const std::string& log = door.output();
+        std::size_t n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
+
     const harness::TempDir& dir_;
     Terminal terminal_;
 };

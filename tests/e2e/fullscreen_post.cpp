@@ -94,10 +94,10 @@ TEST_P(FullScreenPost, APostWithColourChangesIsStoredWithItsCodesAndShownInColou
         EXPECT_EQ(rows_under_window(s), under);
         expect_text(s, 11, 11, "there", 9);
 
-        caller.key(BS + BS + BS + BS + BS + BS + BS + BS + LINE1_KEYS);
+        caller.type_with_colours(BS + BS + BS + BS + BS + BS + BS + BS + LINE1_KEYS);
         ASSERT_TRUE(caller.until(s, [&] { return shows(s, 11, 8, "xabd   "); })) << s.text();
         expect_text(s, 11, 8, "xabd", 12);
-        caller.key(LINE2_KEYS);
+        caller.type_with_colours(LINE2_KEYS);
         ASSERT_TRUE(caller.until(s, [&] { return signature_window(s); })) << s.text();
         expect_text(s, 12, 8, "y", 12);
         expect_text(s, 12, 9, "u", 10);
@@ -148,7 +148,7 @@ TEST_P(FullScreenPost, NoStartsTheDialogueAgainAndAbortStoresNothing) {
     caller.start();
     harness::VtScreen s;
     ASSERT_TRUE(caller.until(s, [&] { return menu_shown(s); })) << s.text();
-    caller.key("A" + colour("4") + "gone\r" "too\r" "1");
+    caller.type_with_colours("A" + colour("4") + "gone\r" "too\r" "1");
     ASSERT_TRUE(caller.until(s, [&] { return preview_shown(s); })) << s.text();
     // An empty wall: the preview's frame in colour 1.
     expect_text(s, 7, 3, frame(), 1);

@@ -24,6 +24,10 @@ protected:
         DoorTest::TearDown();
         DoorTest::SetUp();
     }
+    // Keys as the caller's terminal sends them, all at once (a key sequence, Alt and a letter).
     void type(const std::string& keys) { line->incoming += keys; }
+    // Keys as a person types them, where it matters: each ESC that begins no key sequence is
+    // the Escape key alone, and what follows it comes after a person's pause.
+    void type_by_hand(const std::string& keys);
     FakeLine* line = nullptr;
 };

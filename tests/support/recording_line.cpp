@@ -11,6 +11,14 @@
 #include "kit/session.h"
 
 kit::ReadResult FakeLine::read(unsigned char* buf, std::size_t cap, std::size_t& n) {
+    if (incoming.empty() && !typed_later.empty()) {
+        if (pause_from_ == 0) pause_from_ = kit::now_ms();
+        if (kit::now_ms() - pause_from_ >= PERSON_PAUSE_MS) {
+            incoming = typed_later.front();
+            typed_later.pop_front();
+            pause_from_ = 0;
+        }
+    }
     n = std::min(cap, incoming.size());
     std::memcpy(buf, incoming.data(), n);
     incoming.erase(0, n);

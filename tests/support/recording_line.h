@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,11 @@ class FakeLine : public kit::Line {
 public:
     std::string sent;       // every byte the door sent, in order
     std::string incoming;   // bytes the caller has typed and the door has not read
+    // Keys a person types later, each after a pause behind the one before it: it arrives once
+    // the door has read everything before it and PERSON_PAUSE_MS have passed on the clock.
+    std::deque<std::string> typed_later;
+    static constexpr std::uint64_t PERSON_PAUSE_MS = 150;
+    bool all_read() const { return incoming.empty() && typed_later.empty(); }
     bool connected = true;
     int writes = 0;         // calls of write(), for counting system calls
 
@@ -19,11 +25,17 @@ public:
     bool write(const unsigned char* buf, std::size_t n) override;
     bool carrier() override { return connected; }
     void hangup() override { connected = false; hung_up = true; }
-    void purge_input() override { incoming.clear(); }
+    void purge_input() override {
+        incoming.clear();
+        typed_later.clear();
+    }
     void purge_output() override { ++output_purges; }
     int input_fd() const override { return -1; }
     bool hung_up = false;
     int output_purges = 0;  // calls of purge_output(): queued output the line was told to drop
+
+private:
+    std::uint64_t pause_from_ = 0;  // when the door had read everything before typed_later's next
 };
 
 // The test clock: both clocks move only when the test says so (or when the door waits idle

@@ -44,9 +44,9 @@ protected:
     }
     // Runs the dialogue over the keys; everything it sent.
     std::string post(const std::string& keys) {
-        type(keys);
+        type_by_hand(keys);
         addMsg();
-        EXPECT_TRUE(line->incoming.empty()) << "keys left: " << line->incoming;
+        EXPECT_TRUE(line->all_read()) << "keys left: " << line->incoming;
         return take_sent();
     }
 };

@@ -50,7 +50,7 @@ protected:
 
     // Runs one entry over the keys; the line it stored.
     std::string enter(const std::string& keys) {
-        type(keys);
+        type_by_hand(keys);
         std::memset(buffer, 'X', sizeof buffer);
         input_With_Color(buffer, ENTRY_ROW, ENTRY_COLUMN);
         EXPECT_EQ(color_menu, nullptr);
@@ -114,7 +114,7 @@ TEST_F(ColorInputTest, KeysGiveTheStoredLineAndTheScreen) {
         EXPECT_EQ(typed.attrs, c.attrs);
         EXPECT_EQ(od_control.od_cur_attrib, c.attrib_after);
         expect_reads_back(c.stored, 7);
-        EXPECT_TRUE(line->incoming.empty()) << "keys left: " << line->incoming.size();
+        EXPECT_TRUE(line->all_read()) << "keys left: " << line->incoming.size();
     }
 }
 
@@ -173,8 +173,7 @@ TEST_F(ColorInputTest, TheColourWindow) {
     // Drawn over what the screen held, and gone again once the colour is chosen.
     mark_row(5);
     mark_row(9);
-    type(colour("4"));
-    type("\r");
+    type_by_hand(colour("4") + "\r");
     input_With_Color(buffer, ENTRY_ROW, ENTRY_COLUMN);
     const std::string shown = take_sent();
     EXPECT_NE(shown.find("Colors Available"), std::string::npos);

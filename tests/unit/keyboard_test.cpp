@@ -90,7 +90,7 @@ TEST_F(KeyboardTest, GetAnswer) {
         {"YN\r", "\r", '\r', 0},
         {"AVGQ1234", "3", '3', 0},
         {"1234AVGQ", "!v", 'V', 0},
-        {"123", "a0 4\x1b" "2", '2', 0},
+        {"123", "a0 4\x1b" "2" "3", '3', 0},  // Alt-2 answers nothing
         {"yn", "Y", 'y', 0},
     };
     for (const Case& c : cases) {
@@ -188,7 +188,8 @@ TEST_F(KeyboardTest, EditFieldKeys) {
         {"cursor key sequences", "12\x1b[D\x1b[D\x1b[C\x16" "5\r", "15"},
         {"up, down and the like are ignored", "1\x1b[A\x1b[B\x09\x05\x18" "2\r", "12"},
         {"unknown sequence ignored", "1\x1b[Z" "2\r", "12"},
-        {"escape then another key", "1\x1b" "2\r", "12"},
+        {"Alt and a digit type nothing", "1\x1b" "2\r", "1"},
+        {"nor Alt-B, whose scan code reads as 0", "1\x1b" "b\x1b" "n2\r", "12"},
         {"escape twice, then a cursor key", "1\x13\x1b\x1b[C" "2\r", "12"},
         {"caller's home", "1\x1b[H" "2\r", "21"},
         {"caller's end", "1\x1b[H\x1bOF" "2\r", "12"},
@@ -313,14 +314,17 @@ const KeyCase kKeyCases[] = {
     {"ctrl-right", "\x1b[1;5C", {0, 116}},
     {"a sequence of no known key", "\x1b[200~", {0, 255}},
     {"between letters", "a\x1b[Db", {'a', 0, 75, 'b'}},
-    {"ESC and a letter are two keys", "\x1bx", {27, 'x'}},
+    {"Alt and a letter, ESC and the letter together: one key", "\x1bx", {0, 45}},
+    {"Alt-Q and Alt-B as the PC gives them", "\x1bQ\x1b" "b", {0, 16, 0, 48}},
+    {"Alt and a digit", "\x1b" "1", {0, 120}},
+    {"ESC and Enter stay two keys", "\x1b\r", {27, '\r'}},
     {"ESC twice, then up", "\x1b\x1b[A", {27, 0, 72}},
     {"cut short by Enter: dropped, the Enter kept", "\x1b[1\r", {'\r'}},
     // A NUL is no key: the key after it is never taken for a scan code.
     {"a NUL, then a letter", std::string("\0H", 2), {'H'}},
     {"NULs between letters", std::string("a\0\0;b", 5), {'a', ';', 'b'}},
     {"a NUL before a key sequence", std::string("\0\x1b[A", 4), {0, 72}},
-    {"a NUL after ESC", std::string("\x1b\0x", 3), {27, 'x'}},
+    {"a NUL after ESC", std::string("\x1b\0\r", 3), {27, '\r'}},
 };
 
 TEST_F(KeyboardTest, CallerKeySequencesAreOneKey) {
@@ -366,6 +370,7 @@ TEST_F(KeyboardTest, KeySequenceTiming) {
     };
     const Case cases[] = {
         {"ESC alone, then [A typed later: letters", "\x1b", 3, "[A", {27, '[', 'A'}},
+        {"ESC, then a letter typed as a person types: two keys", "\x1b", 2, "x", {27, 'x'}},
         {"a slow sequence past its start is still one key", "\x1b[1;", 6, "3A", {0, 152}},
         {"a sequence that stops is dropped whole", "\x1b[1", 12, "x", {'x'}},
     };

@@ -104,6 +104,27 @@ TEST_P(KeySequenceTable, Recognises) {
 
 INSTANTIATE_TEST_SUITE_P(Table, KeySequenceTable, ::testing::ValuesIn(kCases));
 
+TEST(KeySequence, AltAndACharacterGiveThePcsScanCode) {
+    struct Case {
+        unsigned char c, scan;
+    };
+    const Case cases[] = {
+        {'q', 16},  {'p', 25},  {'a', 30},  {'l', 38},  {'z', 44},  {'b', 48},  {'m', 50},
+        {'Q', 16},  {'B', 48},  {'1', 120}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131},
+        {'!', kit::SCAN_UNKNOWN}, {' ', kit::SCAN_UNKNOWN}, {'~', kit::SCAN_UNKNOWN},
+        {0x82, kit::SCAN_UNKNOWN},  // é of the PC set, as a UTF-8 caller's é arrives
+        {'\r', 0}, {0x1B, 0}, {0x7F, 0}, {0x00, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.c));
+        EXPECT_EQ(kit::alt_scan(c.c), c.scan);
+        EXPECT_EQ(kit::is_alt_scan(c.scan), c.scan != 0 && c.scan != kit::SCAN_UNKNOWN);
+    }
+    // Neighbours of the rows that are no Alt key: Tab and Enter's codes, Ctrl-Left, F1.
+    for (unsigned char scan : {15, 26, 28, 29, 39, 43, 51, 59, 115, 119, 132, 255})
+        EXPECT_FALSE(kit::is_alt_scan(scan)) << static_cast<int>(scan);
+}
+
 TEST(KeySequence, AltHeldBeforeTheSequenceGivesTheAltCode) {
     KeySequence seq;
     for (char b : std::string("[C")) seq.feed(static_cast<unsigned char>(b));
