@@ -10,6 +10,13 @@
 #include "kit/kernel.h"
 #include "kit/session.h"
 
+std::uint64_t FakeLine::next_typed_in_ms() const {
+    if (!incoming.empty() || typed_later.empty()) return UINT64_MAX;
+    if (pause_from_ == 0) return PERSON_PAUSE_MS;
+    const std::uint64_t since = kit::now_ms() - pause_from_;
+    return since >= PERSON_PAUSE_MS ? 0 : PERSON_PAUSE_MS - since;
+}
+
 kit::ReadResult FakeLine::read(unsigned char* buf, std::size_t cap, std::size_t& n) {
     if (incoming.empty() && !typed_later.empty()) {
         if (pause_from_ == 0) pause_from_ = kit::now_ms();
@@ -37,7 +44,13 @@ std::uint64_t mono_ms = 1000;
 std::uint64_t day_ms = 0;
 std::uint64_t read_mono() { return mono_ms; }
 std::uint64_t read_day() { return day_ms % (24 * 3600 * 1000ull); }
-void idle_advances_clock(int timeout_ms) { test_clock::advance(timeout_ms > 0 ? timeout_ms : 1); }
+FakeLine* recorded_line = nullptr;  // the session's line, whose typed keys may end a wait
+// A wait ends when its time is up, or earlier when the keys a person types later come due.
+void idle_advances_clock(int timeout_ms) {
+    std::uint64_t ms = timeout_ms > 0 ? static_cast<std::uint64_t>(timeout_ms) : 1;
+    if (recorded_line != nullptr) ms = std::max<std::uint64_t>(1, std::min(ms, recorded_line->next_typed_in_ms()));
+    test_clock::advance(ms);
+}
 [[noreturn]] void exit_throws(int errorlevel) { throw DoorExit{errorlevel}; }
 }  // namespace
 
@@ -73,12 +86,14 @@ FakeLine* recorded_session_begin() { return recorded_session_begin(std::make_uni
 FakeLine* recorded_session_begin(std::unique_ptr<FakeLine> fake) {
     FakeLine* line = fake.get();
     session_begin(std::move(fake), idle_advances_clock);
+    recorded_line = line;
     return line;
 }
 
 void clocked_session_begin(std::unique_ptr<kit::Line> line) { session_begin(std::move(line), nullptr); }
 
 void recorded_session_end() {
+    recorded_line = nullptr;
     od_window_discard_open();
     kit::test_session_end();
     kit::set_idle_hook(nullptr);

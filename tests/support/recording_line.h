@@ -18,6 +18,8 @@ public:
     std::deque<std::string> typed_later;
     static constexpr std::uint64_t PERSON_PAUSE_MS = 150;
     bool all_read() const { return incoming.empty() && typed_later.empty(); }
+    // How long until typed_later's next keys arrive, should the door wait; UINT64_MAX for none.
+    std::uint64_t next_typed_in_ms() const;
     bool connected = true;
     int writes = 0;         // calls of write(), for counting system calls
 

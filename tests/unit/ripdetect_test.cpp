@@ -58,12 +58,21 @@ TEST_F(RipDetect, TheWindowEndsTwoSecondsOnAndWrapsAtTheMinute) {
     const WindowCase cases[] = {
         {58000, 0}, {58990, 0}, {59000, 1}, {59500, 1}, {0, 2}, {30250, 32}, {57999, 59},
     };
-    for (const WindowCase& c : cases) {
-        SCOPED_TRACE(c.start_ms);
-        run_window(c.start_ms);
-        EXPECT_EQ(end_second, c.end_second);
-        EXPECT_GT(lasted, 1000u);
-        EXPECT_LE(lasted, 2000u);
+    // The same window for an ANSI caller asked about UTF-8, whose answers come at once: the
+    // probe waits for nothing of its own, so the menu comes no later.
+    for (const kit::Terminal terminal : {kit::Terminal::ascii, kit::Terminal::ansi}) {
+        for (const WindowCase& c : cases) {
+            SCOPED_TRACE(c.start_ms);
+            use(terminal);
+            od_control.od_caller_charset = CHARSET_CP437;
+            screen_reset();
+            if (terminal == kit::Terminal::ansi) type("\x1b[1;1R\x1b[1;2R");
+            run_window(c.start_ms);
+            EXPECT_EQ(end_second, c.end_second);
+            EXPECT_GT(lasted, 1000u);
+            EXPECT_LE(lasted, 2000u);
+            EXPECT_EQ(od_control.od_caller_charset, terminal == kit::Terminal::ansi ? CHARSET_UTF8 : CHARSET_CP437);
+        }
     }
 }
 
