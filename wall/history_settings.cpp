@@ -23,7 +23,8 @@ bool read_number(const char* text, unsigned max, unsigned& out) {
     return true;
 }
 
-// Yes (or nothing) and No, in any case; also On/Off, 1/0. Blanks around it are allowed.
+}  // namespace
+
 bool read_yes_no(const char* text, bool& out) {
     while (*text == ' ' || *text == '\t') ++text;
     char word[4] = {};
@@ -46,8 +47,6 @@ bool read_yes_no(const char* text, bool& out) {
     }
     return false;
 }
-
-}  // namespace
 
 bool history_keyword(const char* keyword, const char* options) {
     HistorySettings& s = history_settings;

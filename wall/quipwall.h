@@ -56,6 +56,9 @@ void detect_rip();
 
 // The store.
 void load_wall();  // the start-up load
+// Before the wall is shown: the echo's new posts taken onto it, when the board takes them;
+// what went wrong is the sysop's log's, never the caller's.
+void import_network_posts();
 // True only when the message is in QUIPWALL.DAT (and in its history); on false the caller has
 // been told, also when the posting limits turn the post away under the wall's lock.
 bool saveFile(const char* addfrom, const char* addline1, const char* addline2, int addmsgColor);
@@ -63,6 +66,10 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
 // may post again, in the refusal window's place (or as lines for an ASCII caller).
 bool may_post_now();
 void packEm();
+// A save's change of the record: the count fitted to the limit, the oldest dropped when full,
+// the message added; and the slots moved down by one (what packEm does to the wall in memory).
+void add_to_wall(fileStruct& rec, const char* from, const char* line1, const char* line2, int colour);
+void pack_record(fileStruct& rec);
 
 // Rendering of stored lines.
 // A message's two lines at rows row + 1 and row + 2, in the colours the sender chose.

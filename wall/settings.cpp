@@ -1,12 +1,13 @@
-// The wall's own configuration keywords: MAXMESSAGES and NOPOST, and those of the history and
-// the posting limits, handed over by the kit's configuration reader for every keyword it does
-// not know itself; and who NOPOST lets post.
+// The wall's own configuration keywords: MAXMESSAGES and NOPOST, those of the history and the
+// posting limits, and the echomail ones, handed over by the kit's configuration reader for
+// every keyword it does not know itself; and who NOPOST lets post.
 #include <cstdint>
 #include <cstring>
 
 #include "door/doorkit.h"
 #include "kit/decimal.h"
 #include "wall/history_settings.h"
+#include "wall/net_settings.h"
 #include "wall/quipwall.h"
 
 namespace {
@@ -29,8 +30,8 @@ void progReg(char* keyword, char* options) {
         maxMsgNum = limit;
     } else if (std::strcmp(keyword, "NOPOST") == 0) {
         no_post = read_decimal16(options);
-    } else {
-        history_keyword(keyword, options);
+    } else if (!history_keyword(keyword, options)) {
+        net_keyword(keyword, options);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "wall/history_file.h"
 #include "wall/history_save.h"
 #include "wall/history_settings.h"
+#include "wall/net_export.h"
 #include "wall/post_refusal.h"
 #include "wall/quipwall.h"
 #include "wall/stored_line.h"
@@ -61,23 +62,6 @@ postlimit::Verdict limits_under_lock(const char* wall, std::int64_t now) {
     return check_posting(log, who, now);
 }
 
-// Steps 6 and 7 of a save: fit the count to the limit, drop the oldest when full, add the new.
-void add_message(const char* from, const char* line1, const char* line2, int colour) {
-    fileStruct& rec = *fileptr;
-    const int limit = effective_limit();
-    if (rec.numOfRecs > limit) rec.numOfRecs = static_cast<std::int16_t>(limit);
-    if (rec.numOfRecs == limit) {
-        --rec.numOfRecs;
-        packEm();
-    }
-    ++rec.numOfRecs;
-    const int slot = rec.numOfRecs;
-    kit::copy_to_field(rec.from[slot], from);
-    kit::copy_to_field(rec.line1[slot], line1);
-    kit::copy_to_field(rec.line2[slot], line2);
-    rec.mesgColor[slot] = static_cast<std::int16_t>(colour);
-}
-
 void show_lock_failed() {
     od_set_cursor(21, 10);
     od_printf("%s", LOCK_FAILED);
@@ -95,8 +79,25 @@ constexpr wallfile::Hooks DOOR_WAITS{kit::watched_pause, no_locking};
 
 }  // namespace
 
-void packEm() {
-    fileStruct& rec = *fileptr;
+// Steps 6 and 7 of a save: fit the count to the limit, drop the oldest when full, add the new.
+void add_to_wall(fileStruct& rec, const char* from, const char* line1, const char* line2, int colour) {
+    const int limit = effective_limit();
+    if (rec.numOfRecs > limit) rec.numOfRecs = static_cast<std::int16_t>(limit);
+    if (rec.numOfRecs == limit) {
+        --rec.numOfRecs;
+        pack_record(rec);
+    }
+    ++rec.numOfRecs;
+    const int slot = rec.numOfRecs;
+    kit::copy_to_field(rec.from[slot], from);
+    kit::copy_to_field(rec.line1[slot], line1);
+    kit::copy_to_field(rec.line2[slot], line2);
+    rec.mesgColor[slot] = static_cast<std::int16_t>(colour);
+}
+
+void packEm() { pack_record(*fileptr); }
+
+void pack_record(fileStruct& rec) {
     const int limit = effective_limit();
     for (int k = 0; k < limit; ++k) {
         rec.mesgColor[k] = rec.mesgColor[k + 1];
@@ -120,17 +121,20 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
     int err = 0;
     postlimit::Verdict refused;
     std::int64_t now = 0;
+    NetExport exported;
     // The one hook of the history in a save: the post goes into the wall and its history
     // together (see wallfile::change_with_history), unless the limits turn it away.
     const wallfile::Outcome outcome = wallfile::change_with_history(
         path.data(), *fileptr, DOOR_WAITS,
-        [&](fileStruct&, std::vector<history::Entry>& added) {
+        [&](fileStruct& rec, std::vector<history::Entry>& added) {
             now = static_cast<std::int64_t>(std::time(nullptr));
             refused = limits_under_lock(path.data(), now);
             if (refused.reason != postlimit::Reason::none) return false;
-            add_message(addfrom, addline1, addline2, addmsgColor);
+            add_to_wall(rec, addfrom, addline1, addline2, addmsgColor);
             added.push_back(history::session_post(addfrom, addline1, addline2, addmsgColor, signed_as(post_ident),
                                                   now, history_settings.names));
+            // The one hook of the echo: the post's MSGID serial, taken under the same lock.
+            net_export_reserve(path.data(), net_settings, now, exported);
             return true;
         },
         err);
@@ -140,6 +144,8 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
     }
     switch (outcome) {
     case wallfile::Outcome::stored:
+        net_export_send(path.data(), net_settings, exported,
+                        net_post_of(addfrom, addline1, addline2, addmsgColor, net_signed(post_ident)), DOOR_WAITS);
         return true;
     case wallfile::Outcome::not_writable:
     case wallfile::Outcome::open_failed:

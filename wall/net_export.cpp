@@ -1,0 +1,121 @@
+// Posts of this board into the echo: the serial and the seen key under the wall's lock, the
+// packet after the save, a pending record when the packet cannot be placed.
+#include "wall/net_export.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "ftn/civil_time.h"
+#include "ftn/wall_echo.h"
+#include "kit/datafile.h"
+#include "kit/startlog.h"
+#include "kit/text_field.h"
+#include "wall/net_state.h"
+#include "wall/stored_line.h"
+
+static_assert(ftn::POST_FROM == FROM_SIZE && ftn::POST_LINE == LINE_SIZE,
+              "a network post carries the wall record's fields");
+
+namespace {
+
+// The MSGID's value for the board's serial, as the packet carries it.
+std::string msgid_of(const ftn::Address& a, std::uint32_t serial) {
+    char address[ftn::ADDRESS_TEXT];
+    ftn::format_address(a, address, sizeof address);
+    char text[ftn::ADDRESS_TEXT + 10];
+    std::snprintf(text, sizeof text, "%s %08x", address, static_cast<unsigned>(serial));
+    return text;
+}
+
+void note(const char* what, int err) {
+    char line[300];
+    std::snprintf(line, sizeof line, "%s: %s", what, std::strerror(err));
+    kit::log_note(line);
+}
+
+}  // namespace
+
+ftn::WallPost net_post_of(const char* from, const char* line1, const char* line2, int colour, ftn::Signed how) {
+    ftn::WallPost p;
+    kit::copy_to_field(p.from, field_text(from, FROM_SIZE));
+    kit::copy_to_field(p.line1, field_text(line1, LINE_SIZE));
+    kit::copy_to_field(p.line2, field_text(line2, LINE_SIZE));
+    p.colour = static_cast<std::int16_t>(colour);
+    p.signed_as = how;
+    return p;
+}
+
+ftn::Signed net_signed(char ident) {
+    switch (ident) {
+    case '1': return ftn::Signed::anonymous;
+    case '2': return ftn::Signed::real_name;
+    case '3': return ftn::Signed::handle;
+    default: return ftn::Signed::unknown;
+    }
+}
+
+void net_export_reserve(const char* wall, const NetSettings& s, std::int64_t now, NetExport& out) {
+    out = NetExport{};
+    if (!net_exports(s)) return;
+    netstate::State state = netstate::read_state(wall);
+    state.serial = ftn::next_serial(state.serial, now);
+    int err = 0;
+    // A serial that cannot be kept would be given again: the post then stays on this board.
+    if (!netstate::write_state(wall, state, err)) {
+        note("The post is not sent to the echo: the MSGID serial cannot be kept", err);
+        return;
+    }
+    ftn::SeenSet seen = netstate::read_seen(wall);
+    ftn::remember(seen, ftn::msgid_key(msgid_of(s.address, state.serial)));
+    if (!netstate::write_seen(wall, seen, err)) note("The seen MSGIDs cannot be written", err);
+    out.reserved = true;
+    out.serial = state.serial;
+    out.time = now;
+}
+
+bool net_post_packet(const NetSettings& s, const ftn::WallPost& post, std::uint32_t serial, std::int64_t when,
+                     std::string& packet) {
+    const std::time_t t = static_cast<std::time_t>(when);
+    std::tm local{};
+    if (const std::tm* tm = std::localtime(&t)) local = *tm;
+    const ftn::CivilTime civil{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                               local.tm_hour,        local.tm_min,     local.tm_sec};
+    const int zone = static_cast<int>((ftn::to_seconds(civil) - when) / 60);
+    const ftn::EchoBoard board{s.address, s.area, s.board_name, s.password};
+    return ftn::post_packet(board, post, serial, civil, zone, packet);
+}
+
+bool net_place_packet(const NetSettings& s, std::uint32_t serial, const std::string& packet, int& err) {
+    char name[16];
+    return kit::place_new_file(s.packet_dir, serial, "pkt", packet.data(), packet.size(), name, sizeof name, err);
+}
+
+bool net_export_send(const char* wall, const NetSettings& s, const NetExport& reserved, const ftn::WallPost& post,
+                     const wallfile::Hooks& hooks) {
+    if (!reserved.reserved) return true;
+    std::string packet;
+    if (!net_post_packet(s, post, reserved.serial, reserved.time, packet)) {
+        kit::log_note("The post is not sent to the echo: it makes no packet");
+        return false;
+    }
+    int err = 0;
+    if (net_place_packet(s, reserved.serial, packet, err)) return true;
+    char reason[300];
+    std::snprintf(reason, sizeof reason, "cannot write a packet in %s: %s", s.packet_dir, std::strerror(err));
+    char line[360];
+    std::snprintf(line, sizeof line, "The post is kept pending for the echo: %s", reason);
+    kit::log_note(line);
+    netstate::Pending p{reserved.serial, reserved.time, reason, packet};
+    fileStruct scratch{};
+    int kept_err = 0;
+    bool kept = false;
+    // The pending file is the lock holder's, as every file beside the wall.
+    wallfile::change(wall, scratch, hooks, [&](fileStruct&) {
+        kept = netstate::append_pending(wall, p, kept_err);
+        return false;
+    }, err);
+    if (!kept) note("The post's packet cannot be kept pending either", kept_err != 0 ? kept_err : err);
+    return false;
+}

@@ -1,0 +1,42 @@
+// A post made on this board sent to the echo: its MSGID serial taken and its key remembered
+// under the wall's lock in the post's own save, then, once the wall holds the post, its packet
+// put where the tosser takes packets, or kept pending beside the wall when it cannot be.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ftn/post.h"
+#include "wall/net_settings.h"
+#include "wall/wallfile.h"
+
+struct NetExport {
+    bool reserved = false;       // a serial was taken: the post goes out
+    std::uint32_t serial = 0;
+    std::int64_t time = 0;       // the save's time (UTC)
+};
+
+// Under the wall's lock, in the save: the next serial kept beside the wall and the MSGID's
+// key remembered as seen, so the post coming back through the board's own area is skipped.
+// Nothing when the board does not export.
+void net_export_reserve(const char* wall, const NetSettings& s, std::int64_t now, NetExport& out);
+
+// After the save: the post's packet placed in the packet directory. When it cannot be, the
+// sysop's log says why and the packet is kept pending (under the wall's lock again) for the
+// sysop's tool; the post on the wall is never touched. False when it went pending (or could
+// not even be kept).
+bool net_export_send(const char* wall, const NetSettings& s, const NetExport& reserved, const ftn::WallPost& post,
+                     const wallfile::Hooks& hooks);
+
+// The packet of a post as net_export_send writes it.
+bool net_post_packet(const NetSettings& s, const ftn::WallPost& post, std::uint32_t serial, std::int64_t when,
+                     std::string& packet);
+
+// A packet into the packet directory under its serial's name; false with err set.
+bool net_place_packet(const NetSettings& s, std::uint32_t serial, const std::string& packet, int& err);
+
+// A post as the network carries it, from the wall's fields.
+ftn::WallPost net_post_of(const char* from, const char* line1, const char* line2, int colour, ftn::Signed how);
+
+// The signature the kludge carries for a posting's identification answer ('1' to '3').
+ftn::Signed net_signed(char ident);
