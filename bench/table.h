@@ -29,6 +29,8 @@ void door_runs(int idle_seconds);  // parts idle, calls, start, memory, display
 void caller_runs();  // parts start, memory, stop
 // The message store: one save, and 32 nodes saving at once.
 void store_runs();  // part store
+// The echo: an import of 1000 network messages, and a start with posts to take.
+void net_runs();  // part net
 // The inner operations under Google Benchmark, when it was built in.
 void inner_runs();  // part inner
 

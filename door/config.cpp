@@ -405,6 +405,18 @@ int config_door_dir(const char* config_name, char* out, std::size_t cap) {
     return found;
 }
 
+int config_keywords(const char* config_name, void (*each)(char* keyword, char* value)) {
+    kit::File file = open_config(config_name);
+    if (!file) return -1;
+    char line[LINE_PIECE + 1];
+    while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+        char keyword[KEYWORD_MAX + 1];
+        char* value = nullptr;
+        if (split_line(line, keyword, value)) each(keyword, value);
+    }
+    return 0;
+}
+
 void option_config() {
     _is_callback = TRUE;
     deferred = Deferred{};

@@ -13,6 +13,11 @@ void option_config();
 // it gives one, 0 when none, -1 when the file cannot be opened.
 int config_door_dir(const char* config_name, char* out, std::size_t cap);
 
+// Every keyword line of the configuration file handed to each (the keyword in upper case, the
+// value as the door's own reader sees it), for a tool that reads the file without a session:
+// 0, or -1 when the file cannot be opened.
+int config_keywords(const char* config_name, void (*each)(char* keyword, char* value));
+
 // Value readers over the value of a configuration line.
 std::uint16_t get_config_unsigned(const char* value);  // first decimal number, low 16 bits
 std::uint32_t get_config_ulong(const char* value);     // first decimal number, 32 bits

@@ -113,6 +113,11 @@ const char* const USAGE_TEXT =
     "                                  web pages, newest first, N posts a page (50), linked\n"
     "  delete --history N...           take posts N... out of the history\n"
     "\n"
+    "  network                         the wall's echo: address, area, pending exports, last\n"
+    "                                  import, refused boards and authors\n"
+    "  network send                    put the pending posts' packets where the tosser takes them\n"
+    "  network import                  take the area's new posts onto the wall (after a toss)\n"
+    "\n"
     "Options:\n"
     "  --wall PATH     the wall file (default: QUIPWALL.DAT in the current directory)\n"
     "  --config FILE   QUIPWALL.CFG: the wall is in its DoorDir, or beside it\n"
@@ -323,6 +328,12 @@ int run(int argc, char** argv) {
     std::string path;
     if (auto f = find_wall(wall, config, path)) return fail(*f);
     const std::string command = argv[i];
+    if (command == "network") {
+        Args args;
+        if (auto f = parse_args(argc, argv, i + 1, {}, {}, args)) return fail(*f);
+        if (auto f = network_command(path, config, args)) return fail(*f);
+        return OK;
+    }
     if (auto f = run_command(path, command, argc, argv, i + 1)) return fail(*f);
     return OK;
 }

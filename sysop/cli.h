@@ -41,4 +41,8 @@ std::optional<Failure> change_wall(const std::string& path, const std::function<
 // The commands on the history (list, export, delete with --history) on the wall at path.
 std::optional<Failure> history_command(const std::string& path, const std::string& command, const Args& args);
 
+// network: the echo's state; network send, network import. config is --config when given.
+std::optional<Failure> network_command(const std::string& wall, const std::optional<std::string>& config,
+                                       const Args& args);
+
 }  // namespace sysop

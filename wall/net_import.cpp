@@ -131,6 +131,12 @@ NetImport net_import(const char* wall, const NetSettings& s, const wallfile::Hoo
     {
         JamBase base;
         if (!base.open(s.jam_base, true)) {
+            // The tosser makes the base with the area's first message: nothing to take yet.
+            if (base.error() == ENOENT) {
+                result.ran = true;
+                result.no_base = true;
+                return result;
+            }
             result.error = system_text("cannot open the JAM base", s.jam_base, base.error());
             return result;
         }

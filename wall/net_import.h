@@ -14,7 +14,8 @@
 #include "wall/wallfile.h"
 
 struct NetImport {
-    bool ran = false;          // the base was read
+    bool ran = false;          // the base was read (or is not there yet)
+    bool no_base = false;      // the tosser has not made the base yet: no message has come
     std::size_t read = 0;      // messages read from the base
     std::size_t taken = 0;     // posts added to the wall
     std::size_t seen = 0;      // skipped: seen before (the board's own posts among them)

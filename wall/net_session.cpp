@@ -25,4 +25,5 @@ void import_network_posts() {
     wallfile::wall_path(path.data(), path.size());
     const NetImport r = net_import(path.data(), net_settings, SESSION_WAITS, static_cast<std::int64_t>(std::time(nullptr)));
     if (!r.error.empty()) kit::log_note(("Taking the echo's posts: " + r.error).c_str());
+    if (r.taken > 0) load_wall();
 }

@@ -46,8 +46,8 @@ int main(int argc, char* argv[]) {
     std::memcpy(od_control.od_box_chars, DOUBLE_BOX, sizeof DOUBLE_BOX);
 
     od_clr_scr();
-    import_network_posts();
     load_wall();
+    import_network_posts();
 
     detect_rip();
 

@@ -56,8 +56,9 @@ void detect_rip();
 
 // The store.
 void load_wall();  // the start-up load
-// Before the wall is shown: the echo's new posts taken onto it, when the board takes them;
-// what went wrong is the sysop's log's, never the caller's.
+// After the start-up load, before the wall is shown: the echo's new posts taken onto it (and
+// the wall loaded again), when the board takes them; what went wrong is the sysop's log's,
+// never the caller's.
 void import_network_posts();
 // True only when the message is in QUIPWALL.DAT (and in its history); on false the caller has
 // been told, also when the posting limits turn the post away under the wall's lock.

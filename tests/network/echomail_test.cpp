@@ -20,6 +20,7 @@
 #include "kit/datafile.h"
 #include "kit/text_field.h"
 #include "tests/network/ftn_system.h"
+#include "tests/network/two_boards.h"
 #include "wall/jam_base.h"
 #include "wall/stored_line.h"
 
@@ -27,7 +28,8 @@ using network::FtnSystem;
 
 namespace {
 
-constexpr const char* AREA = "QUIPWALL";
+using network::AREA;
+using network::local_now;
 constexpr std::int64_t FAR_FUTURE = 4102444800;  // "now" for reading: nothing is clamped
 
 ftn::WallPost make_post(const char* from, const char* line1, const char* line2, int colour, ftn::Signed how) {
@@ -40,27 +42,9 @@ ftn::WallPost make_post(const char* from, const char* line1, const char* line2, 
     return p;
 }
 
-ftn::CivilTime local_now() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
 
-class Echomail : public ::testing::Test {
+class Echomail : public network::TwoBoards {
 protected:
-    void SetUp() override {
-        if (network::binkd_program().empty() || network::crashmail_program().empty())
-            GTEST_SKIP() << "binkd or crashmail is not installed (scripts/deps.sh test installs them)";
-        ASSERT_TRUE(a.ok() && b.ok());
-        a.add_peer(b);
-        b.add_peer(a);
-        a.configure();
-        b.configure();
-        ASSERT_TRUE(a.start_mailer()) << a.log();
-        ASSERT_TRUE(b.start_mailer()) << b.log();
-    }
-
     // The door's part on a board: the post's packet put whole into the tosser's directory.
     void post(FtnSystem& board, const char* name, const ftn::WallPost& p, std::uint32_t serial,
               const ftn::CivilTime& when) {
@@ -77,20 +61,6 @@ protected:
             << std::strerror(err);
     }
 
-    // The sysop's own tosser and mailer: toss on the sending board, one call, toss on the other.
-    void carry(FtnSystem& from, FtnSystem& to) {
-        const network::Run tossed = from.toss_local();
-        ASSERT_TRUE(tossed.finished && tossed.status == 0) << tossed.output << from.log();
-        if (to.mailer_running()) {
-            ASSERT_TRUE(from.poll_until_sent(to, 10)) << from.log() << to.log();
-        } else {
-            const network::Run polled = from.poll(to);
-            ASSERT_TRUE(polled.finished) << polled.output << from.log();
-        }
-        const network::Run arrived = to.toss_inbound();
-        ASSERT_TRUE(arrived.finished && arrived.status == 0) << arrived.output << to.log();
-    }
-
     // Every post the board's JAM area holds, read as the wall will read it.
     std::vector<ftn::NetPost> posts_on(FtnSystem& board) {
         std::vector<ftn::NetPost> out;
@@ -104,9 +74,6 @@ protected:
         });
         return out;
     }
-
-    FtnSystem a{"a", "99:1/100", AREA};
-    FtnSystem b{"b", "99:1/200", AREA};
 };
 
 void expect_same_post(const ftn::NetPost& got, const ftn::WallPost& want, const char* source) {
@@ -253,40 +220,7 @@ void expect_safe(const ftn::NetPost& p, std::int64_t now) {
 }  // namespace
 
 TEST_F(Echomail, AThousandHostileMessagesInOneTossReachTheWallOnlyAsSafePosts) {
-    // One packet of a thousand messages in the layout, as a hostile board might send them.
-    const std::string hostile[] = {
-        "Author: \x1b[2J\x1b[1;31mEvil\rSource: \x1b]0;title\x07" "Bad\rOneliner: \x1b[5mblink\x1b[0m |04red\r",
-        "Author: ctl\x01\x02\x08\x0c\rOneliner: bell\x07 tab\t del\x7f back\x08\r",
-        "Author: bars\rOneliner: a|b |5| c|12| |99 |00 |UN ||||\r",
-        "Author: " + std::string(200, 'N') + "\rOneliner: " + std::string(2000, 'L') + "\r",
-        "Author: utf\xc3\xa9\rOneliner: \xe2\x96\x88\xe2\x82\xac\xf0\x9f\x98\x80 \xc3\r",
-        "Author: avt\rOneliner: \x16\x01\x0f\x19x\x50 end\r",
-    };
-    const std::string chrs[] = {"CP437 2", "UTF-8 4", "LATIN-1 2", "KOI8-R 2"};
-    ftn::PacketHeader header;
-    ASSERT_TRUE(ftn::parse_address(b.address(), header.orig));
-    header.dest = header.orig;
-    header.created = local_now();
-    std::vector<ftn::PackedMessage> messages(1000);
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        ftn::PackedMessage& m = messages[i];
-        m.orig = header.orig;
-        m.dest = header.orig;
-        m.date = i % 3 == 0 ? "31 Dec 99  23:59:59" : "25 Dec 79  12:00:00";  // 2099 and 2079
-        m.to = "IBBS1LINE";
-        m.from = "hostile";
-        m.subject = "InterBBS Oneliner";
-        char serial[9];
-        std::snprintf(serial, sizeof serial, "%08zx", i + 0x1000);
-        m.body = std::string("AREA:") + AREA + "\r\x01MSGID: " + b.address() + " " + serial + "\r\x01" "CHRS: " +
-                 chrs[i % 4] + "\r" + hostile[i % 6] + "--- x\r * Origin: hostile (" + b.address() + ")\r";
-    }
-    std::string packet;
-    ASSERT_TRUE(ftn::write_packet(header, messages.data(), messages.size(), packet));
-    char name[16];
-    int err = 0;
-    ASSERT_TRUE(kit::place_new_file(b.local_dir().c_str(), 0x1000, "pkt", packet.data(), packet.size(), name,
-                                    sizeof name, err));
+    ASSERT_NO_FATAL_FAILURE(send_hostile(b, 1000));
     carry(b, a);
 
     const std::int64_t now = std::time(nullptr);

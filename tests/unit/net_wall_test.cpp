@@ -239,6 +239,31 @@ TEST_F(NetWallTest, ASavedPostGoesOutAsOnePacketWithItsOwnSerial) {
     EXPECT_EQ(wall().numOfRecs, 2);
 }
 
+// The door's own message, read by a package that knows nothing of the QUIPWALL kludge, is a
+// post in the inter-BBS layout with the same sender, lines and colours.
+TEST_F(NetWallTest, TheDoorsOwnExportReadsAsThePlainLayout) {
+    post_ident = '3';
+    ASSERT_TRUE(saveFile("Quill", "|12|red then |14|yellow", "more", 9));
+    std::ifstream in(packets().at(0), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<ftn::ArrivedMessage> arrived;
+    ftn::messages_of_packet(bytes, [&](const ftn::ArrivedMessage& m) {
+        arrived.push_back(m);
+        return true;
+    });
+    ASSERT_EQ(arrived.size(), 1u);
+    ASSERT_FALSE(arrived[0].quipwall.empty()) << "the message carries the kludge";
+    arrived[0].quipwall.clear();
+    ftn::NetPost p;
+    ASSERT_TRUE(ftn::post_from_message(arrived[0], 4102444800, p));
+    EXPECT_FALSE(p.restored);
+    EXPECT_STREQ(p.post.from, "Quill");
+    EXPECT_STREQ(p.source, "Board A");
+    EXPECT_EQ(p.post.colour, 12);
+    EXPECT_STREQ(p.post.line1, "red then |14|yellow");
+    EXPECT_STREQ(p.post.line2, "|14|more");
+}
+
 // A packet directory that cannot be written costs the post nothing: it is on the wall and in
 // the history, and its packet waits in the pending file with the reason; the sysop's tool
 // sends it once the directory is there.
