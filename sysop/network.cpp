@@ -45,7 +45,7 @@ std::optional<Failure> read_settings(const std::string& wall, const std::optiona
     net_settings = NetSettings{};
     maxMsgNum = MAX_SLOTS - 1;  // the door's own start reads MAXMESSAGES over it
     std::string name = config ? *config : (std::filesystem::path(wall).parent_path() / "QUIPWALL.CFG").string();
-    std::array<char, 4096> found{};
+    kit::path_buf found{};
     if (!config) kit::resolve_path(name.c_str(), found.data(), found.size());
     if (found[0] != '\0') name = found.data();
     if (config_keywords(name.c_str(), take_keyword) < 0)

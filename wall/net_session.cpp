@@ -1,10 +1,10 @@
 // The echo's part in a caller's session: the area's new posts taken before the wall is shown.
-#include <array>
 #include <ctime>
 #include <string>
 
 #include "door/doorkit.h"
 #include "kit/kernel.h"
+#include "kit/path.h"
 #include "kit/startlog.h"
 #include "wall/net_import.h"
 #include "wall/quipwall.h"
@@ -21,7 +21,7 @@ constexpr wallfile::Hooks SESSION_WAITS{kit::watched_pause, no_locking_noted};
 
 void import_network_posts() {
     if (!fileptr || !net_imports(net_settings)) return;
-    std::array<char, 4096> path{};
+    kit::path_buf path{};
     wallfile::wall_path(path.data(), path.size());
     const NetImport r = net_import(path.data(), net_settings, SESSION_WAITS, static_cast<std::int64_t>(std::time(nullptr)));
     if (!r.error.empty()) kit::log_note(("Taking the echo's posts: " + r.error).c_str());
