@@ -22,9 +22,7 @@ void tell_sysop(const char* line) {
     log_start_failure(line);
 }
 
-void log_start_failure(const char* line) { log_note(line); }
-
-void log_note(const char* line) {
+void log_start_failure(const char* line) {
     if (od_control.od_logfile_name[0] == '\0' || od_control.od_logfile_disable) return;
     const File log(fopen_dos(od_control.od_logfile_name, "a"));
     if (!log) return;

@@ -8,9 +8,6 @@ namespace kit {
 // Adds "date time node N: line" to od_logfile_name, unless it is empty or DisableLogging was
 // given; a log that cannot be written is left alone, as the start is failing already.
 void log_start_failure(const char* line);
-// The same for anything else the sysop must learn of while the caller goes on (a packet for
-// the echo that could not be written): the log is the sysop's, never the caller's line.
-void log_note(const char* line);
 
 // Whether standard error is the sysop's own stream (it is until a session says otherwise). Not
 // in a session on standard I/O: a BBS that runs the door so may join that stream to the

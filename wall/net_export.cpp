@@ -32,7 +32,7 @@ std::string msgid_of(const ftn::Address& a, std::uint32_t serial) {
 void note(const char* what, int err) {
     char line[300];
     std::snprintf(line, sizeof line, "%s: %s", what, std::strerror(err));
-    kit::log_note(line);
+    kit::tell_sysop(line);
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ bool net_export_send(const char* wall, const NetSettings& s, const NetExport& re
     if (!reserved.reserved) return true;
     std::string packet;
     if (!net_post_packet(s, post, reserved.serial, reserved.time, packet)) {
-        kit::log_note("The post is not sent to the echo: it makes no packet");
+        kit::tell_sysop("The post is not sent to the echo: it makes no packet");
         return false;
     }
     int err = 0;
@@ -106,7 +106,7 @@ bool net_export_send(const char* wall, const NetSettings& s, const NetExport& re
     std::snprintf(reason, sizeof reason, "cannot write a packet in %s: %s", s.packet_dir, std::strerror(err));
     char line[360];
     std::snprintf(line, sizeof line, "The post is kept pending for the echo: %s", reason);
-    kit::log_note(line);
+    kit::tell_sysop(line);
     netstate::Pending p{reserved.serial, reserved.time, reason, packet};
     fileStruct scratch{};
     int kept_err = 0;

@@ -13,7 +13,7 @@
 namespace {
 
 // A system without region locks: the sysop's log says so; the caller is not kept waiting.
-void no_locking_noted() { kit::log_note("Taking the echo's posts without a lock on the wall: none are to be had"); }
+void no_locking_noted() { kit::tell_sysop("Taking the echo's posts without a lock on the wall: none are to be had"); }
 
 constexpr wallfile::Hooks SESSION_WAITS{kit::watched_pause, no_locking_noted};
 
@@ -24,6 +24,6 @@ void import_network_posts() {
     kit::path_buf path{};
     wallfile::wall_path(path.data(), path.size());
     const NetImport r = net_import(path.data(), net_settings, SESSION_WAITS, static_cast<std::int64_t>(std::time(nullptr)));
-    if (!r.error.empty()) kit::log_note(("Taking the echo's posts: " + r.error).c_str());
+    if (!r.error.empty()) kit::tell_sysop(("Taking the echo's posts: " + r.error).c_str());
     if (r.taken > 0) load_wall();
 }
