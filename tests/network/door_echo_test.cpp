@@ -57,7 +57,7 @@ struct Door {
         ASSERT_NO_FATAL_FAILURE(caller.start(50, config));
         harness::VtScreen s;
         ASSERT_TRUE(caller.until(s, [&] { return menu_shown(s); })) << s.text();
-        caller.key("A" + colour("12") + line1 + "\r" + line2 + "\r" + std::string(1, signature));
+        caller.type_with_colours("A" + colour("12") + line1 + "\r" + line2 + "\r" + std::string(1, signature));
         ASSERT_TRUE(caller.until(s, [&] { return s.contains("Is this what you want?"); })) << s.text();
         caller.key("y");
         ASSERT_TRUE(caller.until(s, [&] { return s.contains("Your Message Has Been Posted"); })) << s.text();
