@@ -92,9 +92,22 @@ set(CPACK_STRIP_FILES ON)
 # The C and C++ libraries the binary was linked with, as dpkg finds them (CPack needs
 # dpkg-shlibdeps and file for that; scripts/deps.sh package installs both); where they are
 # missing, the ones every Debian machine has.
+# A cross build for an ARM board (scripts/cross.sh) is packaged for the board's architecture;
+# this machine's dpkg knows none of the board's libraries, so its Depends are fixed: the C
+# library of Debian 12 (which the script checks against the binaries' symbol versions) and
+# the C++ runtime of its GCC 12.
 find_program(QW_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(QW_FILE file)
-if(QW_DPKG_SHLIBDEPS AND QW_FILE)
+if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
+  else()
+    message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+elseif(QW_DPKG_SHLIBDEPS AND QW_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")

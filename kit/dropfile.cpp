@@ -5,10 +5,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -330,6 +332,21 @@ bool dropfile_read(DropComm* comm) {
     // Most formats do not carry the screen length: a caller's screen is then taken as 24 rows.
     if (od_control.user_screen_length == 0) od_control.user_screen_length = 24;
     return true;
+}
+
+void dropfile_tried(char* out, unsigned long cap) {
+    if (!out || cap == 0) return;
+    path_buf where{};
+    if (od_control.info_path[0] != '\0') {
+        // The native form where the path converts; as the BBS gave it where not.
+        if (!resolve_path(od_control.info_path, where.data(), where.size()))
+            copy_path(where.data(), where.size(), od_control.info_path);
+        std::snprintf(out, cap, "%s", where.data());
+    } else if (getcwd(where.data(), where.size())) {
+        std::snprintf(out, cap, "%s (the current directory)", where.data());
+    } else {
+        std::snprintf(out, cap, "the current directory");
+    }
 }
 
 bool search_for_infofile(const char* name, char* out, unsigned long cap) {

@@ -18,6 +18,10 @@ struct DropComm {
 // od_info_type, od_extended_info, od_node when the file names it). False when none was read.
 bool dropfile_read(DropComm* comm);
 
+// Where the drop file was looked for, for the sysop's log: the path the BBS gave (a file, or
+// the directory searched), else the current directory, which is searched then. Bounded to cap.
+void dropfile_tried(char* out, unsigned long cap);
+
 // At od_exit: writes the changed security level and time left back into the file that was
 // read, where its format carries them, without damaging it when the write fails.
 void dropfile_write_back();

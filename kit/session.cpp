@@ -103,12 +103,23 @@ void session_defaults() {
 }
 
 // On the door's standard output, and in the start-up log for a BBS that reads nothing there.
-[[noreturn]] void critical(const char* what) {
-    std::array<char, 256> line{};
-    std::snprintf(line.data(), line.size(), "Critical Error [Door Kit]: %s", what);
+// A detail for the sysop (a path) follows in the log only: the output may be the caller's.
+[[noreturn]] void critical(const char* what, const char* detail = nullptr) {
+    std::array<char, 512> line{};
+    const int length = std::snprintf(line.data(), line.size(), "Critical Error [Door Kit]: %s", what);
     std::printf("%s\n", line.data());
+    if (detail && length > 0 && static_cast<std::size_t>(length) < line.size())
+        std::snprintf(line.data() + length, line.size() - static_cast<std::size_t>(length), " %s", detail);
     kit::log_start_failure(line.data());
     kit::end_process(0);
+}
+
+// No drop file read: the log names where the door looked, so that the sysop sees a wrong path.
+[[noreturn]] void no_drop_file() {
+    std::array<char, 320> tried{};
+    std::memcpy(tried.data(), "Tried: ", 7);
+    kit::dropfile_tried(tried.data() + 7, tried.size() - 7);
+    critical("Unable to read door information (drop) file.", tried.data());
 }
 
 // A drop file that names no line a remote caller can be on, and why.
@@ -275,7 +286,7 @@ void start_session() {
     kit::DropComm comm;
     if (od_control.od_force_local) local_caller();
     else if (od_control.od_info_type != DROP_CUSTOM && !kit::dropfile_read(&comm))
-        critical("Unable to read door information (drop) file.");
+        no_drop_file();
     // Some BBS software writes a rate of 0 for a telnet caller; an open socket handed over, or a
     // connect-back start, says the caller is remote all the same, and a rate of 0 would make the
     // session local. LocalMode stays local: the sysop is trying the door without a caller.

@@ -66,13 +66,17 @@ void prepare_door(const TempDir& dir) {
 }
 
 // Who signed the only message on the wall.
-std::string poster(const TempDir& dir) {
-    std::string bytes;
+std::string poster_in(const std::string& wall_path) {
     fileStruct wall{};
-    if (!dir.read("QUIPWALL.DAT", bytes) || bytes.size() != sizeof wall) return "(no wall)";
-    std::memcpy(&wall, bytes.data(), sizeof wall);
+    std::FILE* f = std::fopen(wall_path.c_str(), "rb");
+    if (f == nullptr) return "(no wall)";
+    const std::size_t got = std::fread(&wall, 1, sizeof wall, f);
+    const bool whole = got == sizeof wall && std::fgetc(f) == EOF;
+    std::fclose(f);
+    if (!whole) return "(no wall)";
     return wall.numOfRecs == 1 ? wall.from[1] : "(" + std::to_string(wall.numOfRecs) + " messages)";
 }
+std::string poster(const TempDir& dir) { return poster_in(dir.file("QUIPWALL.DAT")); }
 
 // A BBS that cannot set TASK per node writes node 2's DORINFO2.DEF into node 2's directory and
 // names that directory; a node's directory may also hold an older file of another node. The
@@ -297,6 +301,44 @@ TEST_F(ConnectBack, AFailedStartIsKeptInTheLogFileNamedByTheConfiguration) {
     }
 }
 
+// A start that finds no drop file: the log names where the door looked, so that a sysop sees
+// a wrong path in the BBS's entry; the door's output, which may be the caller's, keeps to the
+// message alone.
+TEST(StartLog, ADropFileNotFoundIsLoggedWithThePathTried) {
+    TempDir dir;
+    ASSERT_TRUE(dir.write("QUIPWALL.CFG", "LogFileName QUIPWALL.LOG\r\n"));
+    ASSERT_EQ(::mkdir(dir.file("node2").c_str(), 0755), 0);
+    const std::string message = "Critical Error [Door Kit]: Unable to read door information (drop) file.";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string tried;
+    };
+    const Case cases[] = {
+        {"a file that is not there", {dir.file("node2/door.sys")}, dir.file("node2/door.sys")},
+        {"a directory without one", {dir.file("node2")}, dir.file("node2")},
+        {"none named: the door's directory", {}, dir.path() + " (the current directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(dir.file("QUIPWALL.LOG").c_str());
+        DoorOptions o;
+        o.workdir = dir.path();
+        o.line = LineKind::pipes;
+        o.args = c.args;
+        o.env = {{"RA", ""}, {"QUICK", ""}, {"PCB", ""}, {"BBS", ""}};
+        DoorProcess door;
+        ASSERT_TRUE(door.start(o)) << door.error();
+        EXPECT_EQ(door.wait_exit(), 0);
+        EXPECT_NE(door.log().find(message + "\n"), std::string::npos) << door.log();
+        EXPECT_EQ(door.log().find("Tried"), std::string::npos) << door.log();
+        std::string log;
+        ASSERT_TRUE(dir.read("QUIPWALL.LOG", log));
+        ASSERT_GT(log.size(), 20u) << log;
+        EXPECT_EQ(log.substr(20), "node 1: " + message + " Tried: " + c.tried + "\n");
+    }
+}
+
 // The door as a sysop installs it: `cmake --install` of this build into a scratch prefix, or,
 // with QW_INSTALLED_PREFIX (the package test gives /usr), where the package put it. The sysop
 // copies the installed example directory to the door's directory, the door runs from it, and
@@ -339,22 +381,28 @@ TEST(InstalledDoor, RunsASessionFromTheInstalledExampleDirectory) {
     for (const char* f : {"QUIPWALL.CFG", "QMENU.ANS", "QMENU.ASC", "QLOGO.ASC", "QADD.ASC", "ascii/DOOR.SYS"})
         EXPECT_EQ(::access((share + "/" + f).c_str(), R_OK), 0) << f;
 
-    // As the manual page and the guides tell the sysop to.
-    TempDir door_dir;
-    const std::string copy = "cp -R '" + share + "/.' '" + door_dir.path() + "'";
-    ASSERT_EQ(std::system(copy.c_str()), 0) << copy;
+    // As the manual page and the guides tell the sysop to; or the door's directory the package
+    // test made so with the guide's commands (QW_INSTALLED_DOOR_DIR), left for it to look at.
+    TempDir scratch_door_dir;
+    std::string door_dir = scratch_door_dir.path();
+    if (const char* given = std::getenv("QW_INSTALLED_DOOR_DIR"); given && *given) {
+        door_dir = given;
+    } else {
+        const std::string copy = "cp -R '" + share + "/.' '" + door_dir + "'";
+        ASSERT_EQ(std::system(copy.c_str()), 0) << copy;
+    }
     DoorOptions o;
     o.program = bin;
-    o.workdir = door_dir.path();
+    o.workdir = door_dir;
     o.line = LineKind::pipes;
-    o.args = {door_dir.file("ascii/DOOR.SYS")};
+    o.args = {door_dir + "/ascii/DOOR.SYS"};
     DoorProcess door;
     ASSERT_TRUE(door.start(o)) << door.error();
     ASSERT_TRUE(post_signed_and_quit(door, "Your choice: "));
     EXPECT_EQ(door.wait_exit(), 10) << door.log();
-    EXPECT_EQ(poster(door_dir), "Tobias Wrenfield");
+    EXPECT_EQ(poster_in(door_dir + "/QUIPWALL.DAT"), "Tobias Wrenfield");
 
-    const Ran list = run("'" + sysop + "' --wall '" + door_dir.file("QUIPWALL.DAT") + "' list --plain 2>&1");
+    const Ran list = run("'" + sysop + "' --wall '" + door_dir + "/QUIPWALL.DAT' list --plain 2>&1");
     EXPECT_EQ(list.status, 0) << list.said;
     EXPECT_NE(list.said.find("Tobias Wrenfield"), std::string::npos) << list.said;
     EXPECT_NE(list.said.find("signed"), std::string::npos) << list.said;
