@@ -3,10 +3,12 @@
 
 Every fenced block of docs/setup-*.md is read: the ENiGMA½ menu entries (hjson) for the keys
 abracadabra needs and a submit line that leads to a real entry, the Magicka doors.ini sections
-(ini) for their keys and the script each one runs, QUIPWALL.CFG lines (cfg) for keywords the
-door knows. Then each entry's command is run against the built door as the BBS would start
-it, in a scratch copy of the example directory: on pipes for standard I/O, through a loopback
-listener for the connect-back start, on an inherited telnet socket for Magicka's socket mode.
+(ini) for their keys and the script each one runs and its menu lines (mnu) for the section
+they name, the Envy doors.toml entries (toml) for their four keys and the script each one
+runs, QUIPWALL.CFG lines (cfg) for keywords the door knows. Then each entry's command is run
+against the built door as the BBS would start it, in a scratch copy of the example directory:
+on pipes for standard I/O, through a loopback listener for the connect-back start, on an
+inherited telnet socket for Magicka's socket mode, in a directory laid out as Envy's for Envy.
 
     scripts/check-guides.py BUILD_DIR     # the directory holding the built quipwall
 """
@@ -19,11 +21,14 @@ import subprocess
 import sys
 import tempfile
 import time
+import tomllib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DOOR_DIR = "/bbs/doors/quipwall"      # the door's directory every guide installs to
 DOOR_CMD = "/usr/bin/quipwall"        # the installed door
 MAGICKA_DIR = "/home/magicka/MagickaBBS"
+ENVY_KEYS = {"key", "name", "script", "category"}  # all that an Envy doors.toml entry has
+ENVY_DROP_FILES = ("door.sys", "door32.sys", "dorinfo1.def", "chain.txt")  # side by side, lower case
 PROMPTS = (b"Your choice: ", b"Choose Your Destiny: ")
 QUIT = 10  # the door's errorlevel for Quit To BBS
 
@@ -249,7 +254,76 @@ def check_magicka(guide, blocks):
             problem(guide, f"[{name}]: stdio = {keys['stdio']} takes {' or '.join(wanted)}, the script gives {drop}")
             continue
         sections.append((name, keys, script))
+    check_magicka_menus(guide, blocks, names)
     return sections
+
+
+def check_magicka_menus(guide, blocks, section_names):
+    """Each menus/*.mnu item: a key, Magicka's door command and the section it runs."""
+    for lang, _, text in blocks:
+        if lang != "mnu":
+            continue
+        keys = {}
+        for line in text.splitlines():
+            if not line.strip():
+                continue
+            word, _, value = line.strip().partition(" ")
+            if word in keys:
+                problem(guide, f"menu item: {word} given twice")
+            keys[word] = value.strip()
+        if set(keys) != {"HOTKEY", "COMMAND", "DATA"}:
+            problem(guide, f"menu item {sorted(keys)}: HOTKEY, COMMAND and DATA are what a door's item takes")
+            continue
+        if len(keys["HOTKEY"]) != 1:
+            problem(guide, f"menu item: HOTKEY {keys['HOTKEY']!r} is not one key")
+        if keys["COMMAND"] != "RUNDOOR":
+            problem(guide, f"menu item: COMMAND {keys['COMMAND']} is not RUNDOOR")
+        if keys["DATA"] not in section_names:
+            problem(guide, f"menu item: DATA {keys['DATA']} names no [section] of the guide")
+
+
+def envy_entries(value):
+    """The tables of a doors.toml that are door entries (those with a script), at any depth."""
+    if isinstance(value, list):
+        for item in value:
+            yield from envy_entries(item)
+    elif isinstance(value, dict):
+        if "script" in value:
+            yield value
+        else:
+            for item in value.values():
+                yield from envy_entries(item)
+
+
+def check_envy(guide, blocks):
+    scripts = {info[0]: text for lang, info, text in blocks if lang == "sh" and info}
+    entries = []
+    for lang, _, text in blocks:
+        if lang != "toml":
+            continue
+        try:
+            found = list(envy_entries(tomllib.loads(text)))
+        except tomllib.TOMLDecodeError as e:
+            problem(guide, f"toml: {e}")
+            continue
+        if not found:
+            problem(guide, "a toml block without a door entry (a table with a script)")
+        for entry in found:
+            name = entry.get("name", "?")
+            if set(entry) != ENVY_KEYS:
+                problem(guide, f"Envy entry {name}: keys {sorted(entry)}, not {sorted(ENVY_KEYS)}")
+                continue
+            if not all(isinstance(v, str) and v for v in entry.values()):
+                problem(guide, f"Envy entry {name}: every value is a string")
+                continue
+            script = scripts.get(entry["script"])
+            if script is None:
+                problem(guide, f"Envy entry {name}: its script {entry['script']} is no script of the guide")
+                continue
+            if not entry["script"].startswith(DOOR_DIR + "/"):
+                problem(guide, f"Envy entry {name}: the script is not in the door's directory {DOOR_DIR}")
+            entries.append((name, script))
+    return entries
 
 
 def config_keywords():
@@ -317,7 +391,10 @@ class Session:
         return True
 
     def quit(self):
-        self.write(b"Q")
+        try:
+            self.write(b"Q")
+        except OSError:  # the door has ended already: finish() says how
+            return
         end = time.monotonic() + 10
         while (chunk := self.read(end - time.monotonic())):
             self.seen += chunk
@@ -407,16 +484,49 @@ def run_enigma_entry(guide, key, entry, door_bin):
                 problem(guide, f"{what}: encoding: utf8, but no frame or block character came")
 
 
+def scratch_script(door_dir, script, door_bin):
+    """The guide's script with the guide's paths put in the scratch directory, ready to run."""
+    text = script.replace(DOOR_DIR, door_dir).replace(DOOR_CMD, door_bin)
+    path = os.path.join(door_dir, "script.sh")
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, 0o755)
+    return path
+
+
+def run_envy_entry(guide, name, script, door_bin):
+    node = 3
+    with tempfile.TemporaryDirectory() as base:
+        door_dir = scratch_door_dir(base)
+        path = scratch_script(door_dir, script, door_bin)
+        # Envy's own directory, where it runs the script: the node's drop files in tmp/<node>/.
+        envy = os.path.join(base, "envy")
+        node_dir = os.path.join(envy, "tmp", str(node))
+        for drop in ENVY_DROP_FILES:
+            if drop == "chain.txt":
+                os.makedirs(node_dir, exist_ok=True)
+                shutil.copy(os.path.join(ROOT, "tests", "data", "dropfiles", "chaintxt", "chain.txt"),
+                            os.path.join(node_dir, drop))
+            else:
+                write_drop(node_dir, drop, node)
+        door = subprocess.Popen([path, str(node)], cwd=envy, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+
+        def write(data):
+            door.stdin.write(data)
+            door.stdin.flush()
+        session = Session(reader(door.stdout.fileno()), write)
+        ok = session.until_prompt()
+        session.quit()
+        finish(guide, f"Envy entry {name} run as Envy starts it", door, session, ok)
+
+
 def run_magicka_section(guide, name, keys, script, door_bin):
     node = 2
     with tempfile.TemporaryDirectory() as base:
         door_dir = scratch_door_dir(base)
         magicka = os.path.join(base, "magicka")
-        text = script.replace(MAGICKA_DIR, magicka).replace(DOOR_DIR, door_dir).replace(DOOR_CMD, door_bin)
-        path = os.path.join(door_dir, "script.sh")
-        with open(path, "w") as f:
-            f.write(text)
-        os.chmod(path, 0o755)
+        path = scratch_script(door_dir, script.replace(MAGICKA_DIR, magicka), door_bin)
         what = f"[{name}] run as Magicka starts it"
         # Magicka's caller: a telnet connection, open in the door with its number in door32.sys.
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -462,6 +572,7 @@ def main():
         check_cfg(guide, blocks, keywords)
         entries = check_enigma(guide, blocks)
         sections = check_magicka(guide, blocks)
+        envy = check_envy(guide, blocks)
         if problems:
             continue
         for key, entry in entries:
@@ -469,6 +580,9 @@ def main():
             ran += 1
         for name, keys, script in sections:
             run_magicka_section(guide, name, keys, script, door_bin)
+            ran += 1
+        for name, script in envy:
+            run_envy_entry(guide, name, script, door_bin)
             ran += 1
     for p in problems:
         print(p, file=sys.stderr)
