@@ -371,7 +371,7 @@ TEST(InstalledDoor, RunsASessionFromTheInstalledExampleDirectory) {
         }
         // The README with what it links to, where its links find them.
         for (const char* doc : {"README.md", "copyright", "docs/setup-enigma.md", "docs/setup-magicka.md",
-                                "docs/setup-other.md", "docs/menu.png", "docs/sysop-html.png"})
+                                "docs/setup-envy.md", "docs/setup-other.md", "docs/menu.png", "docs/sysop-html.png"})
             EXPECT_EQ(::access((prefix + "/share/doc/quipwall/" + doc).c_str(), R_OK), 0) << doc;
     }
     const std::string bin = prefix + "/bin/quipwall", share = prefix + "/share/quipwall";
