@@ -1,6 +1,7 @@
 // Reading text drop files line by line, and the value readers and bounded field setters that
 // every format shares.
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -192,7 +193,9 @@ long line_speed(const TextFile& t, int n, const char* file, const char* local_hi
 
 void set_line(long baud, long com) {
     if (com >= 1 && com <= 256) od_control.port = static_cast<std::uint8_t>(com - 1);
-    od_control.baud = com == 0 ? 0 : static_cast<std::uint32_t>(clamp(baud, 0, 0xFFFFFFFFL));
+    // Within the field's 32 bits, compared as long long: where long is 32 bits wide, the
+    // field's top is no long, and as one it would turn the limit into -1.
+    od_control.baud = com == 0 ? 0 : static_cast<std::uint32_t>(std::clamp<long long>(baud, 0, 0xFFFFFFFFLL));
 }
 
 }  // namespace kit::drop
