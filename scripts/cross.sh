@@ -54,9 +54,10 @@ cp -R /usr/share/cmake/nlohmann_json "$stage/share/cmake/"
 
 echo "== build for $arch =="
 # Release, as a sysop builds it, and as scripts/test-package.sh builds the host's package;
-# warnings are made errors by scripts/test.sh's builds (GCC 12 at -O3 warns falsely of an
-# overlapping copy inside std::string in the tests).
-cmake -S . -B "$dir/door" "${cross[@]}" -DQW_WERROR=OFF -DQW_TESTS=ON -DQW_BENCH=OFF \
+# warnings are made errors by scripts/test.sh's builds. GCC 12 at -O3 warns falsely of an
+# overlapping copy inside std::string, hundreds of times in the tests: that one is left out.
+cmake -S . -B "$dir/door" "${cross[@]}" -DQW_WERROR=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict \
+  -DQW_TESTS=ON -DQW_BENCH=OFF \
   -DGTest_DIR="$stage/lib/cmake/GTest" -Dnlohmann_json_DIR="$stage/share/cmake/nlohmann_json" >/dev/null
 cmake --build "$dir/door" -j "$jobs" --target quipwall quipwall-sysop unit_tests
 file "$dir/door/quipwall" "$dir/door/quipwall-sysop"
@@ -107,3 +108,4 @@ QW_INSTALLED_PREFIX=$prefix QW_TIMEOUT_SCALE=${QW_TIMEOUT_SCALE:-4} \
   "$host/tests/e2e_tests" --gtest_filter='InstalledDoor.*' --gtest_brief=1
 # And every set-up guide's entry, as its BBS starts it, against the emulated door.
 python3 scripts/check-guides.py "$prefix/bin"
+echo "== $arch: cross-built, packaged and tried in ${SECONDS} s =="
