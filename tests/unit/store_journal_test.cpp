@@ -106,6 +106,22 @@ TEST_F(JournalTest, JournalOfAShortWallFinishesItToo) {
     EXPECT_EQ(wall_bytes(), bytes_of(after));
 }
 
+// The journal holds the wall's records: it takes the wall's mode whatever the umask, so that it
+// shows no one a wall they may not read, and every node that may write the wall can finish it.
+TEST_F(JournalTest, TheJournalTakesTheWallsMode) {
+    const std::string wall = (dir_ / "QUIPWALL.DAT").string();
+    for (const mode_t mode : {0600u, 0640u, 0660u}) {
+        ASSERT_EQ(::chmod(wall.c_str(), mode), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(wall.c_str(), &st), 0);
+        ::unlink(journal_path().c_str());
+        ASSERT_TRUE(kit::journal::write(journal_path(), st, &before, sizeof before, &after, sizeof after));
+        struct stat made {};
+        ASSERT_EQ(::stat(journal_path().c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, mode) << std::oct << mode;
+    }
+}
+
 // A journal left by a node that a later save did not see (another hard-linked name, a journal
 // the sysop's backup came back over): the wall is newer, and a save never goes back to it.
 TEST_F(JournalTest, JournalOlderThanTheWallIsNeverWrittenOverIt) {
