@@ -84,8 +84,13 @@ std::string state_text(const std::string& wall) {
     if (st.last_import == 0)
         out += "never\n";
     else
-        out += local_time(st.last_import) + ", " + std::to_string(st.last_read) + " read, " +
-               std::to_string(st.last_taken) + " taken (" + std::to_string(st.taken_total) + " taken in all)\n";
+        out += local_time(st.last_import) + ", " + std::to_string(st.last.read) + " read, " +
+               std::to_string(st.last.taken) + " taken\n";
+    const netstate::Counts& t = st.total;
+    out += "Imports in all:   " + std::to_string(t.read) + " posts read, " + std::to_string(t.taken) +
+           " onto the wall; kept off it: " + std::to_string(t.too_old) +
+           " older than the oldest of a full wall (in the history), " + std::to_string(t.seen) + " seen before, " +
+           std::to_string(t.refused) + " refused; " + std::to_string(t.other) + " other messages of the area\n";
     out += "Refused boards:   " + joined(s.refused_boards, s.refused_board_count) + "\n";
     out += "Refused authors:  " + joined(s.refused_authors, s.refused_author_count) + "\n";
     return out;
@@ -137,15 +142,19 @@ std::optional<Failure> import_now(const std::string& wall) {
     // As a session's start: a wall not there yet is made empty first.
     fileStruct rec{};
     wallfile::load(wall.c_str(), rec, NETWORK_WAITS.pause);
-    const NetImport r = net_import(wall.c_str(), net_settings, NETWORK_WAITS, static_cast<std::int64_t>(std::time(nullptr)));
+    // Every batch waiting, each saved and marked before the next.
+    const NetImport r = net_import(wall.c_str(), net_settings, NETWORK_WAITS,
+                                   static_cast<std::int64_t>(std::time(nullptr)), NetImportRun::all);
     if (r.ran) {
         const std::string text = "Read " + std::to_string(r.read) + ", took " + std::to_string(r.taken) + " (" +
-                                 std::to_string(r.seen) + " seen before, " + std::to_string(r.refused) +
-                                 " refused, " + std::to_string(r.too_old) + " older than the wall)" +
+                                 std::to_string(r.too_old) + " older than the oldest of a full wall, in the history only; " +
+                                 std::to_string(r.seen) + " seen before, " + std::to_string(r.refused) + " refused; " +
+                                 std::to_string(r.other) + " other messages) in " + std::to_string(r.batches) +
+                                 (r.batches == 1 ? " batch" : " batches") +
                                  (r.no_base ? "; the JAM base is not there yet" : "") + ".\n";
         if (auto f = write_output(std::nullopt, text)) return f;
     }
-    if (!r.error.empty()) return Failure{r.ran ? NOT_WRITTEN : NO_WALL, r.error};
+    if (!r.error.empty()) return Failure{r.base_locked || !r.ran ? NO_BASE : NOT_WRITTEN, r.error};
     return std::nullopt;
 }
 

@@ -299,9 +299,9 @@ TEST_F(NetWallTest, AWallWithoutTheKeywordsWritesNothingForTheEcho) {
     EXPECT_FALSE(import_now().ran);
 }
 
-// The area's messages join the wall oldest first by when they were written, whatever order
-// the base holds them in; each shows where it came from and goes into the history with it.
-TEST_F(NetWallTest, MessagesAreTakenInTheOrderTheyWereWrittenAndShowTheirBoard) {
+// The area's messages join the wall in the order they arrived (the base's order), whatever
+// their boards' clocks say; each shows where it came from and goes into the history with it.
+TEST_F(NetWallTest, MessagesAreTakenInTheOrderTheyArrivedAndShowTheirBoard) {
     jam_test::MemoryJam base = jam_test::empty_base();
     jam_test::add_message(base, oneliner("Late", "third", 1800000300, "99:1/200 00000003"));
     jam_test::add_message(base, oneliner("Early", "|12first", 1800000100, "99:1/200 00000001"));
@@ -313,16 +313,16 @@ TEST_F(NetWallTest, MessagesAreTakenInTheOrderTheyWereWrittenAndShowTheirBoard) 
     EXPECT_EQ(r.taken, 3u);
     const fileStruct rec = wall();
     ASSERT_EQ(rec.numOfRecs, 3);
-    EXPECT_EQ(slot_from(rec, 1), "Early@Board B");
-    EXPECT_EQ(text_of(rec.line1[1], LINE_SIZE), "first");
-    EXPECT_EQ(rec.mesgColor[1], 12);
-    EXPECT_EQ(slot_from(rec, 2), "Middle@99:1/300") << "a board that gives no name shows its address";
-    EXPECT_EQ(slot_from(rec, 3), "Late@Board B");
+    EXPECT_EQ(slot_from(rec, 1), "Late@Board B");
+    EXPECT_EQ(slot_from(rec, 2), "Early@Board B");
+    EXPECT_EQ(text_of(rec.line1[2], LINE_SIZE), "first");
+    EXPECT_EQ(rec.mesgColor[2], 12);
+    EXPECT_EQ(slot_from(rec, 3), "Middle@99:1/300") << "a board that gives no name shows its address";
     const auto entries = history_entries(history_bytes());
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(std::string(entries[0].origin.data()), "Board B (99:1/200)");
-    EXPECT_EQ(entries[0].time, 1800000100);
-    EXPECT_EQ(std::string(entries[0].caller.data()), "");
+    EXPECT_EQ(std::string(entries[1].origin.data()), "Board B (99:1/200)");
+    EXPECT_EQ(entries[1].time, 1800000100);
+    EXPECT_EQ(std::string(entries[1].caller.data()), "");
     EXPECT_TRUE(packets().empty()) << "a post taken from the echo never goes out again";
 }
 
@@ -368,9 +368,9 @@ TEST_F(NetWallTest, SeenRefusedAndRereadMessagesAreSkipped) {
     EXPECT_EQ(wall().numOfRecs, 2);
 }
 
-// On a full wall a message older than the oldest shown is not taken; a newer one pushes the
-// oldest out as a local post does.
-TEST_F(NetWallTest, AFullWallTakesNoMessageOlderThanItsOldest) {
+// On a full wall a message older than the oldest shown stays off the wall but goes into the
+// history, counted; a newer one pushes the oldest out as a local post does.
+TEST_F(NetWallTest, AFullWallKeepsAnOlderMessageInTheHistoryOnly) {
     maxMsgNum = 3;
     for (const char* name : {"one", "two", "three"}) ASSERT_TRUE(saveFile(name, "local", "", 7));
     const std::int64_t posted = history_entries(history_bytes()).front().time;
@@ -385,6 +385,13 @@ TEST_F(NetWallTest, AFullWallTakesNoMessageOlderThanItsOldest) {
     ASSERT_EQ(rec.numOfRecs, 3);
     EXPECT_EQ(slot_from(rec, 1), "two");
     EXPECT_EQ(slot_from(rec, 3), "Recent@Board B");
+    const auto entries = history_entries(history_bytes());
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(std::string(entries[3].from.data()), "Stale@Board B");
+    EXPECT_EQ(std::string(entries[3].origin.data()), "Board B (99:1/200)");
+    const netstate::State st = netstate::read_state((dir_ / "QUIPWALL.DAT").c_str());
+    EXPECT_EQ(st.total.too_old, 1u) << "the sysop's tool shows what was kept off the wall";
+    EXPECT_EQ(st.total.taken, 1u);
 }
 
 // The base's place moves on only once the wall holds what was read: a wall another node holds
