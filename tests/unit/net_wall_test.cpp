@@ -418,6 +418,85 @@ TEST_F(NetWallTest, WhatWasReadIsMarkedOnlyOnceTheWallIsSaved) {
     EXPECT_EQ(again.taken, 1u);
 }
 
+// A backlog of several batches: a session takes one batch, saved and marked before it
+// returns; the sysop's import takes the rest batch by batch; every post once, in order.
+TEST_F(NetWallTest, ABacklogIsTakenOneMarkedBatchAtATime) {
+    const std::size_t waiting = 2 * NET_BATCH + 7;
+    jam_test::MemoryJam base = jam_test::empty_base();
+    char line[32], msgid[32];
+    for (std::size_t i = 0; i < waiting; ++i) {
+        std::snprintf(line, sizeof line, "post %05zu", i);
+        std::snprintf(msgid, sizeof msgid, "99:1/200 %08zx", i + 1);
+        jam_test::add_message(base, oneliner("Busy", line, 1800000000 + static_cast<std::uint32_t>(i), msgid));
+    }
+    jam_test::add_message(base, [] {
+        jam_test::NewMessage other;  // the echo's other traffic: never on the wall
+        other.to = "All";
+        other.subject = "Files";
+        other.text = "Author: Files\rSource: Board B\rOneliner: not a post\r";
+        return other;
+    }());
+    write_base(base);
+    const std::string wall_path = (dir_ / "QUIPWALL.DAT").string();
+
+    const NetImport first = import_now();
+    EXPECT_TRUE(first.error.empty()) << first.error;
+    EXPECT_EQ(first.batches, 1u);
+    EXPECT_EQ(first.taken, NET_BATCH);
+    EXPECT_TRUE(first.more);
+    EXPECT_EQ(history_entries(history_bytes()).size(), NET_BATCH);
+    EXPECT_EQ(netstate::read_state(wall_path.c_str()).position, NET_BATCH) << "the batch is marked";
+
+    const NetImport rest = net_import(wall_path.c_str(), net_settings, QUICK, 1900000000, NetImportRun::all);
+    EXPECT_TRUE(rest.error.empty()) << rest.error;
+    EXPECT_EQ(rest.batches, 2u);
+    EXPECT_EQ(rest.taken, waiting - NET_BATCH);
+    EXPECT_EQ(rest.other, 1u);
+    EXPECT_FALSE(rest.more);
+    const auto entries = history_entries(history_bytes());
+    ASSERT_EQ(entries.size(), waiting);
+    for (std::size_t i = 0; i < waiting; ++i) {
+        std::snprintf(line, sizeof line, "post %05zu", i);
+        EXPECT_EQ(std::string(entries[i].line1.data()), line);
+    }
+    const fileStruct rec = wall();
+    ASSERT_EQ(rec.numOfRecs, 11);
+    std::snprintf(line, sizeof line, "post %05zu", waiting - 1);
+    EXPECT_EQ(text_of(rec.line1[11], LINE_SIZE), line);
+    const netstate::State st = netstate::read_state(wall_path.c_str());
+    EXPECT_EQ(st.total.taken, waiting);
+    EXPECT_EQ(st.total.other, 1u);
+    EXPECT_TRUE(import_now().taken == 0 && import_now().error.empty()) << "nothing waits any more";
+}
+
+int pauses = 0;
+void counted_pause(int) { ++pauses; }
+constexpr wallfile::Hooks COUNTED{counted_pause, no_locks};
+
+// While the tosser holds the base, a session does not wait for it at all; the sysop's import
+// waits its bounded time and says the base stayed locked. Nothing is read or marked.
+TEST_F(NetWallTest, ALockedBaseIsSkippedAtOnceByASessionAndWaitedForByTheTool) {
+    jam_test::MemoryJam base = jam_test::empty_base();
+    jam_test::add_message(base, oneliner("Waiting", "for the tosser", 1800000000, "99:1/200 00000001"));
+    write_base(base);
+    const std::string wall_path = (dir_ / "QUIPWALL.DAT").string();
+    {
+        harness::OtherNodeLock tosser((dir_ / "quipwall.jhr").string(), 1);
+        ASSERT_TRUE(tosser.held());
+        pauses = 0;
+        const NetImport session = net_import(wall_path.c_str(), net_settings, COUNTED, 1900000000);
+        EXPECT_TRUE(session.base_locked);
+        EXPECT_EQ(pauses, 0) << "a caller never waits on the tosser";
+        EXPECT_EQ(session.taken, 0u);
+        const NetImport tool = net_import(wall_path.c_str(), net_settings, COUNTED, 1900000000, NetImportRun::all);
+        EXPECT_TRUE(tool.base_locked);
+        EXPECT_GT(pauses, 0);
+        EXPECT_FALSE(tool.error.empty());
+    }
+    EXPECT_EQ(wall().numOfRecs, 0);
+    EXPECT_EQ(import_now().taken, 1u);
+}
+
 // Hostile messages (escape sequences, control bytes, bars that would form codes, overlong
 // names and lines, a wrong CHRS, a date in 2099) reach the wall file only as safe posts: every
 // field ended inside itself, no control byte, no code but colours 1 to 15, the record whole.
