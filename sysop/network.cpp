@@ -96,43 +96,28 @@ std::string state_text(const std::string& wall) {
     return out;
 }
 
-// The pending packets placed, under the wall's lock as every file beside it; those that still
-// cannot be placed stay.
+// The pending packets placed in order, under the wall's lock as every file beside it; from the
+// first that still cannot be placed on, they stay.
 std::optional<Failure> send_pending(const std::string& wall) {
     if (!net_exports(net_settings))
         return Failure{USAGE, "the configuration sends no posts (FtnAddress, FtnArea and FtnPacketDir)"};
-    std::size_t sent = 0, left = 0;
-    std::string why;
-    std::optional<Failure> failed;
+    PendingSent r;
     fileStruct rec{};
     int err = 0;
     const wallfile::Outcome outcome = wallfile::change(wall.c_str(), rec, NETWORK_WAITS, [&](fileStruct&) {
-        std::vector<netstate::Pending> kept;
-        for (netstate::Pending& p : netstate::read_pending(wall.c_str())) {
-            int place_err = 0;
-            if (net_place_packet(net_settings, p.serial, p.packet, place_err)) {
-                ++sent;
-            } else {
-                why = system_text(place_err);
-                kept.push_back(std::move(p));
-            }
-        }
-        left = kept.size();
-        int write_err = 0;
-        if ((sent > 0 || !kept.empty()) && !netstate::write_pending(wall.c_str(), kept, write_err))
-            failed = Failure{NOT_WRITTEN, "cannot write " + netstate::pending_path(wall.c_str()) + ": " +
-                                              system_text(write_err) + "; packets sent may be sent again"};
+        r = net_send_pending_locked(wall.c_str(), net_settings);
         return false;
     }, err);
     if (outcome != wallfile::Outcome::stored)
         return Failure{outcome == wallfile::Outcome::lock_refused ? LOCKED : NOT_WRITTEN,
                        "cannot take the wall " + wall + ": " + system_text(err)};
-    if (failed) return failed;
-    if (auto f = write_output(std::nullopt, "Sent " + std::to_string(sent) + ", " + std::to_string(left) +
+    if (!r.kept)
+        return Failure{NOT_WRITTEN, "cannot write " + netstate::pending_path(wall.c_str()) + ": " +
+                                        system_text(r.kept_err) + "; packets sent may be sent again"};
+    if (auto f = write_output(std::nullopt, "Sent " + std::to_string(r.sent) + ", " + std::to_string(r.left) +
                                                 " still pending.\n"))
         return f;
-    if (left > 0)
-        return Failure{NOT_WRITTEN, "cannot write a packet in " + std::string(net_settings.packet_dir) + ": " + why};
+    if (r.left > 0) return Failure{NOT_WRITTEN, net_place_reason(net_settings, r.place_err)};
     return std::nullopt;
 }
 

@@ -230,6 +230,11 @@ bool append_pending(const char* wall, const Pending& p, int& err) {
     return true;
 }
 
+bool any_pending(const char* wall) {
+    kit::LogFile f;
+    return f.open_read(pending_path(wall).c_str()) && f.size() > 0;
+}
+
 std::vector<Pending> read_pending(const char* wall) {
     std::vector<Pending> list;
     const std::vector<unsigned char> b = read_whole(pending_path(wall), 64 * MAX_PENDING_PACKET);

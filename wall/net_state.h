@@ -77,6 +77,8 @@ struct Pending {
 };
 // Adds one at the pending file's end (made with the wall's mode and group).
 bool append_pending(const char* wall, const Pending& p, int& err);
+// Whether the pending file holds anything (read without the lock: a hint only).
+bool any_pending(const char* wall);
 // Every whole record of the pending file, oldest first; a damaged stretch ends the reading.
 std::vector<Pending> read_pending(const char* wall);
 // The pending file holding exactly these (none: emptied).

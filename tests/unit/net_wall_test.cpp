@@ -265,8 +265,8 @@ TEST_F(NetWallTest, TheDoorsOwnExportReadsAsThePlainLayout) {
 }
 
 // A packet directory that cannot be written costs the post nothing: it is on the wall and in
-// the history, and its packet waits in the pending file with the reason; the sysop's tool
-// sends it once the directory is there.
+// the history, and its packet waits in the pending file with the reason; the next post sends
+// those waiting first, in order, once the directory is there.
 TEST_F(NetWallTest, APacketThatCannotBeWrittenKeepsThePostAndWaitsPending) {
     std::filesystem::remove(dir_ / "out");
     post_ident = '2';
@@ -276,19 +276,20 @@ TEST_F(NetWallTest, APacketThatCannotBeWrittenKeepsThePostAndWaitsPending) {
     const std::string wall_path = (dir_ / "QUIPWALL.DAT").string();
     auto pending = netstate::read_pending(wall_path.c_str());
     ASSERT_EQ(pending.size(), 1u);
-    EXPECT_NE(pending[0].reason.find("out"), std::string::npos) << pending[0].reason;
+    EXPECT_NE(pending[0].reason.find("does not exist (FtnPacketDir)"), std::string::npos) << pending[0].reason;
     ASSERT_TRUE(saveFile("Harriet", "and another", "", 5));
     pending = netstate::read_pending(wall_path.c_str());
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_NE(pending[0].serial, pending[1].serial);
+
+    // With the directory made, the next post sends those waiting first, then its own.
     std::filesystem::create_directory(dir_ / "out");
-    int err = 0;
-    ASSERT_TRUE(net_place_packet(net_settings, pending[1].serial, pending[1].packet, err)) << std::strerror(err);
-    const auto names = packets();
-    ASSERT_EQ(names.size(), 1u);
-    const auto sent = posts_of_packet(names[0]);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_STREQ(sent[0].post.line1, "and another");
+    ASSERT_TRUE(saveFile("Harriet", "the third", "", 5));
+    EXPECT_TRUE(netstate::read_pending(wall_path.c_str()).empty());
+    std::vector<std::string> lines;
+    for (const std::string& name : packets())
+        for (const auto& p : posts_of_packet(name)) lines.push_back(p.post.line1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"stored anyway", "and another", "the third"}));
 }
 
 TEST_F(NetWallTest, AWallWithoutTheKeywordsWritesNothingForTheEcho) {
