@@ -71,7 +71,11 @@ std::string state_text(const std::string& wall) {
     out += "Address:          " + std::string(address) + "\n";
     out += "Area:             " + or_not_set(s.area) + "\n";
     out += "Board name:       " + or_not_set(s.board_name) + "\n";
-    out += "Packets go to:    " + or_not_set(s.packet_dir) + (net_exports(s) ? "" : " (posts are not sent)") + "\n";
+    std::error_code ec;
+    const bool dir_missing = s.packet_dir[0] != '\0' && !std::filesystem::is_directory(s.packet_dir, ec);
+    out += "Packets go to:    " + or_not_set(s.packet_dir) +
+           (!net_exports(s) ? " (posts are not sent)" : dir_missing ? " (missing: create it; posts wait pending)" : "") +
+           "\n";
     out += "JAM base:         " + or_not_set(s.jam_base) + "\n";
     out += std::string("Takes posts:      ") + (net_imports(s) ? "yes" : "no") + "\n";
     const std::vector<netstate::Pending> pending = netstate::read_pending(wall.c_str());

@@ -151,7 +151,9 @@ Read read_batch(const char* wall, const NetSettings& s, const wallfile::Hooks& h
         return Read::failed;
     }
     if (!lock_base(base, hooks, tries)) {
-        error = std::string("the JAM base ") + s.jam_base + " stayed locked by the tosser";
+        error = std::string("the JAM base ") + s.jam_base +
+                (tries == 1 ? " is locked by the tosser: its posts are left for the next import"
+                            : " stayed locked by the tosser");
         return Read::locked;
     }
     const netstate::State state = netstate::read_state(wall);
