@@ -1,7 +1,8 @@
 // The echo measured: an import of 1000 network messages from a JAM base onto the wall (each
 // into the history too), beside one local save; the sysop's import of a backlog of 100,000
 // (its time and peak memory) beside one of 10,000; and the door's start to the RIP query with
-// 20 and with 100,000 new messages waiting in the area, beside the same start with none.
+// 20 and with 100,000 new messages waiting in the area, and with the base locked by the
+// tosser, beside the same start with none.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "kit/session.h"
 #include "tests/harness/door_process.h"
 #include "tests/harness/dropfile_writers.h"
+#include "tests/harness/other_node_lock.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/support/jam_memory.h"
 #include "wall/net_import.h"
@@ -154,6 +156,24 @@ void start_runs() {
              verdict(w > 0 && wo > 0 && w <= 3 * wo)});
 }
 
+// The tosser holding the base's lock throughout the start: the session leaves the posts.
+void locked_runs() {
+    const jam_test::MemoryJam twenty = make_base(20), none = make_base(0);
+    std::vector<double> locked, free;
+    for (int round = 0; round < 21; ++round) {
+        const harness::TempDir held("quipwall-bench-net"), idle("quipwall-bench-net");
+        if (!prepare(held, twenty) || !prepare(idle, none)) return;
+        const harness::OtherNodeLock tosser(held.file("quipwall.jhr"), 1);
+        if (!tosser.held()) return;
+        locked.push_back(to_rip_query(held));
+        free.push_back(to_rip_query(idle));
+    }
+    const double l = median(locked), f = median(free);
+    add_row({"Start to the RIP query with 20 posts waiting in a base the tosser holds locked", fmt("%.2f ms", l),
+             fmt("%.2f ms (the same start with none waiting)", f), "within 1.5x",
+             verdict(l > 0 && f > 0 && l <= 1.5 * f)});
+}
+
 struct ToolRun {
     double ms = -1;
     long peak_kib = -1;
@@ -239,6 +259,7 @@ void backlog_runs() {
 void net_runs() {
     import_runs();
     start_runs();
+    locked_runs();
     backlog_runs();
 }
 

@@ -1,7 +1,8 @@
 // The sysop's network import stopped in every way a board sees: killed at a random moment, on
 // a disk that fills up, under a file-size limit; the tosser adding messages between runs,
 // backlogs of several batches among them. Afterwards one clean import, and then every post is
-// in the history exactly once, the wall shows each at most once, and the counts add up.
+// in the history exactly once, the wall shows each at most once, and the counts add up. And the
+// import's own status when the tosser holds the base throughout.
 // QW_IMPORT_ROUNDS sets the number of rounds (a long soak: scripts/import-soak.sh).
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "kit/recordfile.h"
+#include "tests/harness/other_node_lock.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/support/jam_memory.h"
 #include "wall/history.h"
@@ -206,6 +208,20 @@ TEST_F(ImportFaults, NoPostIsLostNorTakenTwiceWhateverStopsTheImport) {
                 rounds, faults[Fault::none], faults[Fault::kill], faults[Fault::full_disk], faults[Fault::file_size],
                 posted_);
     for (const auto& [status, n] : statuses) std::printf("  exit %d: %d rounds\n", status, n);
+}
+
+// The tosser holding the base for the whole wait: the sysop's import says so with a status of
+// its own (6, not 2, which is "no wall"), takes nothing, and takes it all once the base is free.
+TEST_F(ImportFaults, ABaseTheTosserHoldsEndsTheImportWithItsOwnStatus) {
+    toss(3);
+    {
+        harness::OtherNodeLock tosser(dir_.file("fsx_dat.jhr"), 1);
+        ASSERT_TRUE(tosser.held());
+        EXPECT_EQ(run_import(dir_.path(), {}), 6);
+    }
+    EXPECT_EQ(history_size(), 0);
+    EXPECT_EQ(run_import(dir_.path(), {}), 0);
+    EXPECT_GT(history_size(), 0);
 }
 
 }  // namespace
