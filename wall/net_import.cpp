@@ -217,7 +217,7 @@ bool landed(const char* wall, const fileStruct& rec, const netstate::Importing& 
                 found = true;
                 same = entry_crc(e) == m.first_crc;
             });
-            if (found) return same;
+            if (found && same) return true;
         }
     }
     return m.wall_changed && wall_crc(rec) == m.wall_crc;
@@ -386,7 +386,7 @@ Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks&
         return Step::failed;
     }
     // The save has landed (or there was nothing to save): the batch is marked.
-    wallfile::change(wall, rec, hooks, [&](fileStruct&) {
+    const wallfile::Outcome marked = wallfile::change(wall, rec, hooks, [&](fileStruct&) {
         netstate::Importing left;
         if (saving) {
             if (!netstate::read_importing(wall, left) || left.token != m.token) return false;  // marked already
@@ -400,6 +400,12 @@ Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks&
         }
         return false;
     }, err);
+    if (marked != wallfile::Outcome::stored) {
+        // The next import that holds the wall marks it (or, with nothing saved, reads it again).
+        result.error = std::string("the posts are on the wall, but could not be marked as read yet: ") +
+                       std::strerror(err);
+        return Step::failed;
+    }
     tally(result, m.counts);
     // The base's own record of the place, for readers of the base (the wall's state is the one
     // it reads by).
