@@ -92,9 +92,9 @@ std::string state_text(const std::string& wall) {
                std::to_string(st.last.taken) + " taken\n";
     const netstate::Counts& t = st.total;
     out += "Imports in all:   " + std::to_string(t.read) + " posts read, " + std::to_string(t.taken) +
-           " onto the wall; kept off it: " + std::to_string(t.too_old) +
-           " older than the oldest of a full wall (in the history), " + std::to_string(t.seen) + " seen before, " +
-           std::to_string(t.refused) + " refused; " + std::to_string(t.other) + " other messages of the area\n";
+           " onto the wall; " + std::to_string(t.other) + " other messages of the area\n";
+    out += "Kept off it:      " + std::to_string(t.too_old) + " older than the oldest of a full wall (in the history), " +
+           std::to_string(t.seen) + " seen before, " + std::to_string(t.refused) + " refused\n";
     out += "Refused boards:   " + joined(s.refused_boards, s.refused_board_count) + "\n";
     out += "Refused authors:  " + joined(s.refused_authors, s.refused_author_count) + "\n";
     return out;

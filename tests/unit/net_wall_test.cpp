@@ -1,8 +1,10 @@
 // The wall on the echo: a post made here saved with its MSGID serial and packet (or kept
-// pending when the packet cannot be written, the post still stored); the area's messages
-// taken from a JAM base in the order they were written, skipping what was seen, what the
-// sysop refuses and, on a full wall, what is older than the oldest shown; hostile messages
-// stored only as safe posts; the base's position moved only once the wall is saved.
+// pending when the packet cannot be written, the post still stored, and sent first by the
+// next post); the area's messages taken from a JAM base in the order they arrived, a batch
+// at a time, skipping what was seen and what the sysop refuses, and on a full wall keeping
+// what is older than the oldest shown in the history only; a locked base skipped by a
+// session; hostile messages stored only as safe posts; the base's position moved only once
+// the wall is saved.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
