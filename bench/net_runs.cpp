@@ -1,6 +1,11 @@
 // The echo measured: an import of 1000 network messages from a JAM base onto the wall (each
-// into the history too), beside one local save; and the door's start to the RIP query with
-// 20 new messages waiting in the area, beside the same start with none waiting.
+// into the history too), beside one local save; the sysop's import of a backlog of 100,000
+// (its time and peak memory) beside one of 10,000; and the door's start to the RIP query with
+// 20 and with 100,000 new messages waiting in the area, and with the base locked by the
+// tosser, beside the same start with none.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include "kit/session.h"
 #include "tests/harness/door_process.h"
 #include "tests/harness/dropfile_writers.h"
+#include "tests/harness/other_node_lock.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/support/jam_memory.h"
 #include "wall/net_import.h"
@@ -36,8 +42,8 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The area's base at stem with n messages in the inter-BBS layout from another board.
-bool write_base(const std::string& stem, int n) {
+// A base of n messages in the inter-BBS layout from another board.
+jam_test::MemoryJam make_base(int n) {
     jam_test::MemoryJam base = jam_test::empty_base();
     for (int i = 0; i < n; ++i) {
         jam_test::NewMessage m;
@@ -50,6 +56,11 @@ bool write_base(const std::string& stem, int n) {
                  "\rOneliner: and its |14second line\r";
         jam_test::add_message(base, m);
     }
+    return base;
+}
+
+// The area's base at stem.
+bool write_base(const std::string& stem, const jam_test::MemoryJam& base) {
     std::ofstream(stem + ".jhr", std::ios::binary | std::ios::trunc) << base.header;
     std::ofstream(stem + ".jdt", std::ios::binary | std::ios::trunc) << base.text;
     std::ofstream(stem + ".jdx", std::ios::binary | std::ios::trunc) << base.index;
@@ -76,10 +87,10 @@ void import_runs() {
         net_settings = NetSettings{};
         net_settings.import = true;
         std::snprintf(net_settings.jam_base, sizeof net_settings.jam_base, "%s/quipwall", dir.path().c_str());
-        write_base(net_settings.jam_base, 1000);
+        write_base(net_settings.jam_base, make_base(1000));
         auto t0 = clock_type::now();
         const NetImport r = net_import("QUIPWALL.DAT", net_settings, wallfile::Hooks{no_pause, no_locks},
-                                       static_cast<std::int64_t>(std::time(nullptr)));
+                                       static_cast<std::int64_t>(std::time(nullptr)), NetImportRun::all);
         imports.push_back(ms_since(t0));
         all_taken = all_taken && r.taken == 1000;
         t0 = clock_type::now();
@@ -103,13 +114,13 @@ std::string door32() {
     return harness::door32_sys(caller, -1);
 }
 
-// A door directory whose configuration takes posts from the area's base; pending: the base
-// holds 20 messages the wall has not read (else none).
-bool prepare(const harness::TempDir& dir, bool pending) {
+// A door directory whose configuration takes posts from the area's base, which holds base's
+// messages, none read yet.
+bool prepare(const harness::TempDir& dir, const jam_test::MemoryJam& base) {
     if (!dir.ok() || !dir.copy_from(std::string(EXAMPLES_DIR) + "/bbs")) return false;
     std::string config;
     dir.read("QUIPWALL.CFG", config);
-    write_base(dir.file("quipwall"), pending ? 20 : 0);
+    write_base(dir.file("quipwall"), base);
     return dir.write("QUIPWALL.CFG", config + "\r\nInactivityTimeout 32767\r\nFtnJamBase " + dir.file("quipwall") +
                                          "\r\nFtnImport Yes\r\n") &&
            dir.write("DOOR32.SYS", door32());
@@ -131,10 +142,11 @@ double to_rip_query(const harness::TempDir& dir) {
 
 // Fresh directories each round, with and without messages waiting, by turns.
 void start_runs() {
+    const jam_test::MemoryJam twenty = make_base(20), none = make_base(0);
     std::vector<double> with, without;
     for (int round = 0; round < 21; ++round) {
         const harness::TempDir pending("quipwall-bench-net"), idle("quipwall-bench-net");
-        if (!prepare(pending, true) || !prepare(idle, false)) return;
+        if (!prepare(pending, twenty) || !prepare(idle, none)) return;
         with.push_back(to_rip_query(pending));
         without.push_back(to_rip_query(idle));
     }
@@ -144,11 +156,111 @@ void start_runs() {
              verdict(w > 0 && wo > 0 && w <= 3 * wo)});
 }
 
+// The tosser holding the base's lock throughout the start: the session leaves the posts.
+void locked_runs() {
+    const jam_test::MemoryJam twenty = make_base(20), none = make_base(0);
+    std::vector<double> locked, free;
+    for (int round = 0; round < 21; ++round) {
+        const harness::TempDir held("quipwall-bench-net"), idle("quipwall-bench-net");
+        if (!prepare(held, twenty) || !prepare(idle, none)) return;
+        const harness::OtherNodeLock tosser(held.file("quipwall.jhr"), 1);
+        if (!tosser.held()) return;
+        locked.push_back(to_rip_query(held));
+        free.push_back(to_rip_query(idle));
+    }
+    const double l = median(locked), f = median(free);
+    add_row({"Start to the RIP query with 20 posts waiting in a base the tosser holds locked", fmt("%.2f ms", l),
+             fmt("%.2f ms (the same start with none waiting)", f), "within 1.5x",
+             verdict(l > 0 && f > 0 && l <= 1.5 * f)});
+}
+
+struct ToolRun {
+    double ms = -1;
+    long peak_kib = -1;
+    std::string output;
+};
+
+// quipwall-sysop network import in dir: its time, its peak resident memory and what it said.
+// The peak comes from GNU time, whose small process starts the tool: the tool's own figure
+// would include this program's memory, which a fork copies.
+ToolRun tool_import(const harness::TempDir& dir) {
+    ToolRun r;
+    const bool timed = access("/usr/bin/time", X_OK) == 0;
+    const std::string peak_file = dir.file("peak.txt");
+    int out[2];
+    if (pipe(out) != 0) return r;
+    const auto t0 = clock_type::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(120);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        if (timed)
+            execl("/usr/bin/time", "/usr/bin/time", "-f", "%M", "-o", peak_file.c_str(), QUIPWALL_SYSOP_BIN,
+                  "--config", "QUIPWALL.CFG", "network", "import", static_cast<char*>(nullptr));
+        else
+            execl(QUIPWALL_SYSOP_BIN, QUIPWALL_SYSOP_BIN, "--config", "QUIPWALL.CFG", "network", "import",
+                  static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
+    r.ms = ms_since(t0);
+    std::ifstream peak(peak_file);
+    if (!(peak >> r.peak_kib)) r.peak_kib = -1;
+    return r;
+}
+
+// A backlog as after weeks offline: 100,000 messages waiting, drained by the sysop's import
+// batch by batch, beside the same import of 10,000 (the history's default HistoryKeep, which
+// the import onto a full wall reads for the slots' times, so the memory both need); then the door's start with the 100,000
+// waiting (it takes one batch), beside the start with none, by turns.
+void backlog_runs() {
+    constexpr int BACKLOG = 100000;
+    const jam_test::MemoryJam big = make_base(BACKLOG), kept = make_base(10000), none = make_base(0);
+    const harness::TempDir drained("quipwall-bench-net"), reference("quipwall-bench-net");
+    if (!prepare(drained, big) || !prepare(reference, kept)) return;
+    const ToolRun all = tool_import(drained), some = tool_import(reference);
+    const bool taken = all.output.find("Read 100000, took") != std::string::npos;
+    add_row({"network import of 100,000 waiting messages (every batch): time; peak memory",
+             fmt("%.1f s; %ld KiB; %s", all.ms / 1000, all.peak_kib, taken ? "all 100000 read" : "NOT ALL READ"),
+             fmt("%.2f s; %ld KiB (the same import of 10,000%s)", some.ms / 1000, some.peak_kib,
+                 all.peak_kib < 0 ? "; no /usr/bin/time: memory not measured" : ""),
+             "memory within 1.5x of the 10,000's",
+             verdict(taken && all.peak_kib > 0 && some.peak_kib > 0 && all.peak_kib * 2 <= some.peak_kib * 3)});
+
+    std::vector<double> with, without;
+    for (int round = 0; round < 7; ++round) {
+        const harness::TempDir pending("quipwall-bench-net"), idle("quipwall-bench-net");
+        if (!prepare(pending, big) || !prepare(idle, none)) return;
+        with.push_back(to_rip_query(pending));
+        without.push_back(to_rip_query(idle));
+    }
+    // One batch's import, as the start takes it, measured in the same directories' way.
+    const harness::TempDir one("quipwall-bench-net");
+    if (!prepare(one, make_base(static_cast<int>(NET_BATCH)))) return;
+    const ToolRun batch = tool_import(one);
+    const double w = median(with), wo = median(without);
+    add_row({"Start to the RIP query with 100,000 network posts waiting (one batch taken)",
+             fmt("%.2f ms (median of 7)", w),
+             fmt("%.2f ms (the same start with none waiting); %.1f ms (network import of one batch, %zu)", wo,
+                 batch.ms, NET_BATCH),
+             "within the start with none plus one batch",
+             verdict(w > 0 && wo > 0 && batch.ms > 0 && w <= wo + batch.ms)});
+}
+
 }  // namespace
 
 void net_runs() {
     import_runs();
     start_runs();
+    locked_runs();
+    backlog_runs();
 }
 
 }  // namespace bench

@@ -71,7 +71,11 @@ std::string state_text(const std::string& wall) {
     out += "Address:          " + std::string(address) + "\n";
     out += "Area:             " + or_not_set(s.area) + "\n";
     out += "Board name:       " + or_not_set(s.board_name) + "\n";
-    out += "Packets go to:    " + or_not_set(s.packet_dir) + (net_exports(s) ? "" : " (posts are not sent)") + "\n";
+    std::error_code ec;
+    const bool dir_missing = s.packet_dir[0] != '\0' && !std::filesystem::is_directory(s.packet_dir, ec);
+    out += "Packets go to:    " + or_not_set(s.packet_dir) +
+           (!net_exports(s) ? " (posts are not sent)" : dir_missing ? " (missing: create it; posts wait pending)" : "") +
+           "\n";
     out += "JAM base:         " + or_not_set(s.jam_base) + "\n";
     out += std::string("Takes posts:      ") + (net_imports(s) ? "yes" : "no") + "\n";
     const std::vector<netstate::Pending> pending = netstate::read_pending(wall.c_str());
@@ -84,50 +88,40 @@ std::string state_text(const std::string& wall) {
     if (st.last_import == 0)
         out += "never\n";
     else
-        out += local_time(st.last_import) + ", " + std::to_string(st.last_read) + " read, " +
-               std::to_string(st.last_taken) + " taken (" + std::to_string(st.taken_total) + " taken in all)\n";
+        out += local_time(st.last_import) + ", " + std::to_string(st.last.read) + " read, " +
+               std::to_string(st.last.taken) + " taken\n";
+    const netstate::Counts& t = st.total;
+    out += "Imports in all:   " + std::to_string(t.read) + " posts read, " + std::to_string(t.taken) +
+           " onto the wall; " + std::to_string(t.other) + " other messages of the area\n";
+    out += "Kept off it:      " + std::to_string(t.too_old) + " older than the oldest of a full wall (in the history), " +
+           std::to_string(t.seen) + " seen before, " + std::to_string(t.refused) + " refused\n";
     out += "Refused boards:   " + joined(s.refused_boards, s.refused_board_count) + "\n";
     out += "Refused authors:  " + joined(s.refused_authors, s.refused_author_count) + "\n";
     return out;
 }
 
-// The pending packets placed, under the wall's lock as every file beside it; those that still
-// cannot be placed stay.
+// The pending packets placed in order, under the wall's lock as every file beside it; from the
+// first that still cannot be placed on, they stay.
 std::optional<Failure> send_pending(const std::string& wall) {
     if (!net_exports(net_settings))
         return Failure{USAGE, "the configuration sends no posts (FtnAddress, FtnArea and FtnPacketDir)"};
-    std::size_t sent = 0, left = 0;
-    std::string why;
-    std::optional<Failure> failed;
+    PendingSent r;
     fileStruct rec{};
     int err = 0;
     const wallfile::Outcome outcome = wallfile::change(wall.c_str(), rec, NETWORK_WAITS, [&](fileStruct&) {
-        std::vector<netstate::Pending> kept;
-        for (netstate::Pending& p : netstate::read_pending(wall.c_str())) {
-            int place_err = 0;
-            if (net_place_packet(net_settings, p.serial, p.packet, place_err)) {
-                ++sent;
-            } else {
-                why = system_text(place_err);
-                kept.push_back(std::move(p));
-            }
-        }
-        left = kept.size();
-        int write_err = 0;
-        if ((sent > 0 || !kept.empty()) && !netstate::write_pending(wall.c_str(), kept, write_err))
-            failed = Failure{NOT_WRITTEN, "cannot write " + netstate::pending_path(wall.c_str()) + ": " +
-                                              system_text(write_err) + "; packets sent may be sent again"};
+        r = net_send_pending_locked(wall.c_str(), net_settings);
         return false;
     }, err);
     if (outcome != wallfile::Outcome::stored)
         return Failure{outcome == wallfile::Outcome::lock_refused ? LOCKED : NOT_WRITTEN,
                        "cannot take the wall " + wall + ": " + system_text(err)};
-    if (failed) return failed;
-    if (auto f = write_output(std::nullopt, "Sent " + std::to_string(sent) + ", " + std::to_string(left) +
+    if (!r.kept)
+        return Failure{NOT_WRITTEN, "cannot write " + netstate::pending_path(wall.c_str()) + ": " +
+                                        system_text(r.kept_err) + "; packets sent may be sent again"};
+    if (auto f = write_output(std::nullopt, "Sent " + std::to_string(r.sent) + ", " + std::to_string(r.left) +
                                                 " still pending.\n"))
         return f;
-    if (left > 0)
-        return Failure{NOT_WRITTEN, "cannot write a packet in " + std::string(net_settings.packet_dir) + ": " + why};
+    if (r.left > 0) return Failure{NOT_WRITTEN, net_place_reason(net_settings, r.place_err)};
     return std::nullopt;
 }
 
@@ -137,15 +131,19 @@ std::optional<Failure> import_now(const std::string& wall) {
     // As a session's start: a wall not there yet is made empty first.
     fileStruct rec{};
     wallfile::load(wall.c_str(), rec, NETWORK_WAITS.pause);
-    const NetImport r = net_import(wall.c_str(), net_settings, NETWORK_WAITS, static_cast<std::int64_t>(std::time(nullptr)));
+    // Every batch waiting, each saved and marked before the next.
+    const NetImport r = net_import(wall.c_str(), net_settings, NETWORK_WAITS,
+                                   static_cast<std::int64_t>(std::time(nullptr)), NetImportRun::all);
     if (r.ran) {
         const std::string text = "Read " + std::to_string(r.read) + ", took " + std::to_string(r.taken) + " (" +
-                                 std::to_string(r.seen) + " seen before, " + std::to_string(r.refused) +
-                                 " refused, " + std::to_string(r.too_old) + " older than the wall)" +
+                                 std::to_string(r.too_old) + " older than the oldest of a full wall, in the history only; " +
+                                 std::to_string(r.seen) + " seen before, " + std::to_string(r.refused) + " refused; " +
+                                 std::to_string(r.other) + " other messages) in " + std::to_string(r.batches) +
+                                 (r.batches == 1 ? " batch" : " batches") +
                                  (r.no_base ? "; the JAM base is not there yet" : "") + ".\n";
         if (auto f = write_output(std::nullopt, text)) return f;
     }
-    if (!r.error.empty()) return Failure{r.ran ? NOT_WRITTEN : NO_WALL, r.error};
+    if (!r.error.empty()) return Failure{r.base_locked || !r.ran ? NO_BASE : NOT_WRITTEN, r.error};
     return std::nullopt;
 }
 

@@ -20,6 +20,7 @@ enum Status : int {
     DAMAGED = 3,      // check: the wall is not whole
     LOCKED = 4,       // the wall's lock could not be had: another node held it throughout
     NOT_WRITTEN = 5,  // the wall or the output file could not be written
+    NO_BASE = 6,      // network import: the JAM base stayed locked by the tosser, or cannot be read
 };
 
 // --- texts: the wall holds the PC character set (code page 437) ---

@@ -1,11 +1,14 @@
 // Posts of this board into the echo: the serial and the seen key under the wall's lock, the
-// packet after the save, a pending record when the packet cannot be placed.
+// packet after the save (after those still pending), a pending record when it cannot be placed.
 #include "wall/net_export.h"
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "ftn/civil_time.h"
 #include "ftn/wall_echo.h"
@@ -92,6 +95,36 @@ bool net_place_packet(const NetSettings& s, std::uint32_t serial, const std::str
     return kit::place_new_file(s.packet_dir, serial, "pkt", packet.data(), packet.size(), name, sizeof name, err);
 }
 
+std::string net_place_reason(const NetSettings& s, int err) {
+    char text[NET_PATH + 120];
+    if (err == ENOENT)
+        std::snprintf(text, sizeof text, "the packet directory %s does not exist (FtnPacketDir): create it", s.packet_dir);
+    else
+        std::snprintf(text, sizeof text, "cannot write a packet in %s: %s", s.packet_dir, std::strerror(err));
+    return text;
+}
+
+PendingSent net_send_pending_locked(const char* wall, const NetSettings& s) {
+    PendingSent out;
+    std::vector<netstate::Pending> list = netstate::read_pending(wall);
+    // In order: the first that cannot be placed keeps itself and every later one waiting.
+    std::size_t i = 0;
+    for (; i < list.size(); ++i) {
+        int err = 0;
+        if (!net_place_packet(s, list[i].serial, list[i].packet, err)) {
+            out.place_err = err;
+            break;
+        }
+        ++out.sent;
+    }
+    out.left = list.size() - i;
+    if (out.sent > 0) {
+        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(i));
+        out.kept = netstate::write_pending(wall, list, out.kept_err);
+    }
+    return out;
+}
+
 bool net_export_send(const char* wall, const NetSettings& s, const NetExport& reserved, const ftn::WallPost& post,
                      const wallfile::Hooks& hooks) {
     if (!reserved.reserved) return true;
@@ -101,21 +134,30 @@ bool net_export_send(const char* wall, const NetSettings& s, const NetExport& re
         return false;
     }
     int err = 0;
-    if (net_place_packet(s, reserved.serial, packet, err)) return true;
-    char reason[300];
-    std::snprintf(reason, sizeof reason, "cannot write a packet in %s: %s", s.packet_dir, std::strerror(err));
-    char line[360];
-    std::snprintf(line, sizeof line, "The post is kept pending for the echo: %s", reason);
-    kit::tell_sysop(line);
-    netstate::Pending p{reserved.serial, reserved.time, reason, packet};
+    // Packets kept pending go out first, in order; this one goes after them.
+    if (!netstate::any_pending(wall) && net_place_packet(s, reserved.serial, packet, err)) return true;
+    std::string reason = err != 0 ? net_place_reason(s, err) : std::string();
     fileStruct scratch{};
     int kept_err = 0;
-    bool kept = false;
+    bool placed = false, kept = false;
     // The pending file is the lock holder's, as every file beside the wall.
     wallfile::change(wall, scratch, hooks, [&](fileStruct&) {
-        kept = netstate::append_pending(wall, p, kept_err);
+        const PendingSent before = net_send_pending_locked(wall, s);
+        int place_err = 0;
+        if (before.left == 0 && net_place_packet(s, reserved.serial, packet, place_err)) {
+            placed = true;
+            return false;
+        }
+        if (before.left > 0) place_err = before.place_err;
+        if (place_err != 0) reason = net_place_reason(s, place_err);
+        kept = netstate::append_pending(wall, netstate::Pending{reserved.serial, reserved.time, reason, packet},
+                                        kept_err);
         return false;
     }, err);
+    if (placed) return true;
+    char line[NET_PATH + 200];
+    std::snprintf(line, sizeof line, "The post is kept pending for the echo: %s", reason.c_str());
+    kit::tell_sysop(line);
     if (!kept) note("The post's packet cannot be kept pending either", kept_err != 0 ? kept_err : err);
     return false;
 }

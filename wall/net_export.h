@@ -1,8 +1,10 @@
 // A post made on this board sent to the echo: its MSGID serial taken and its key remembered
 // under the wall's lock in the post's own save, then, once the wall holds the post, its packet
-// put where the tosser takes packets, or kept pending beside the wall when it cannot be.
+// put where the tosser takes packets (after any still pending), or kept pending beside the wall
+// when it cannot be.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,12 +23,26 @@ struct NetExport {
 // Nothing when the board does not export.
 void net_export_reserve(const char* wall, const NetSettings& s, std::int64_t now, NetExport& out);
 
-// After the save: the post's packet placed in the packet directory. When it cannot be, the
-// sysop's log says why and the packet is kept pending (under the wall's lock again) for the
-// sysop's tool; the post on the wall is never touched. False when it went pending (or could
-// not even be kept).
+// After the save: the post's packet placed in the packet directory, after the packets still
+// pending (placed first, in order, under the wall's lock). When it cannot be placed, or some
+// before it still cannot, the sysop's log says why and it is kept pending after them; the
+// post on the wall is never touched. False when it went pending (or could not even be kept).
 bool net_export_send(const char* wall, const NetSettings& s, const NetExport& reserved, const ftn::WallPost& post,
                      const wallfile::Hooks& hooks);
+
+// The pending packets placed in order, by the holder of the wall's lock: the first that
+// cannot be placed stays, and every later one with it.
+struct PendingSent {
+    std::size_t sent = 0;
+    std::size_t left = 0;
+    int place_err = 0;   // why the first left could not be placed
+    bool kept = true;    // the pending file rewritten (false: kept_err; those sent may go again)
+    int kept_err = 0;
+};
+PendingSent net_send_pending_locked(const char* wall, const NetSettings& s);
+
+// Why a packet could not be placed, for the sysop: a missing directory named as such.
+std::string net_place_reason(const NetSettings& s, int err);
 
 // The packet of a post as net_export_send writes it.
 bool net_post_packet(const NetSettings& s, const ftn::WallPost& post, std::uint32_t serial, std::int64_t when,

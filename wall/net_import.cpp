@@ -1,5 +1,6 @@
-// The echo's new messages onto the wall: read from the JAM base, filtered, added in origin
-// time order under the wall's lock with their history records, the base's position saved last.
+// The echo's new messages onto the wall, batch by batch: read from the JAM base, filtered,
+// added in the order they arrived under the wall's lock with their history records, and
+// marked (the seen MSGIDs, the base's place) only once the save has landed.
 #include "wall/net_import.h"
 
 #include <algorithm>
@@ -7,25 +8,29 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "ftn/jam.h"
 #include "ftn/seen_set.h"
+#include "kit/journal.h"
 #include "kit/logfile.h"
 #include "kit/text_field.h"
 #include "wall/history_file.h"
+#include "wall/history_save.h"
 #include "wall/jam_base.h"
 #include "wall/net_state.h"
 #include "wall/stored_line.h"
 
 namespace {
 
-// A tosser holds the base while it tosses: waited for this long at most.
+// A tosser holds the base while it tosses: the sysop's import waits for this long at most.
 constexpr int BASE_TRIES = 20;
 constexpr int BASE_WAIT_MS = 250;
-// Messages one import reads at most; the next one reads on from there.
-constexpr std::size_t MOST_PER_IMPORT = 20000;
-constexpr std::size_t MOST_PER_CALL = 1000;
+// Batches read again because another import moved the place meanwhile, at most.
+constexpr int MOST_AGAINS = 8;
+// Every record of a batch fits one save's append to the history.
+static_assert(NET_BATCH * history::MAX_RECORD <= kit::journal::APPEND_MAX, "a batch fits one save");
 // The board's part of a sender field, at least, when the name is long.
 constexpr std::size_t BOARD_AT_LEAST = 12;
 
@@ -36,11 +41,10 @@ std::uint32_t reader_crc(const char* wall) {
     return ftn::jam::crc32_lower("QuipWall " + kit::beside_real(wall, ""));
 }
 
-bool lock_base(JamBase& base, const wallfile::Hooks& hooks) {
-    for (int i = 0; i < BASE_TRIES; ++i) {
-        const kit::LockResult r = base.lock();
-        if (r != kit::LockResult::refused) return true;
-        hooks.pause(BASE_WAIT_MS);
+bool lock_base(JamBase& base, const wallfile::Hooks& hooks, int tries) {
+    for (int i = 0; i < tries; ++i) {
+        if (i > 0) hooks.pause(BASE_WAIT_MS);
+        if (base.lock() != kit::LockResult::refused) return true;
     }
     return false;
 }
@@ -119,139 +123,320 @@ void net_origin(const ftn::NetPost& p, char* out, std::size_t cap) {
         std::snprintf(out, cap, "%s", p.source[0] != '\0' ? p.source : address);
 }
 
-NetImport net_import(const char* wall, const NetSettings& s, const wallfile::Hooks& hooks, std::int64_t now) {
-    NetImport result;
-    if (!net_imports(s)) return result;
-    const std::uint32_t reader = reader_crc(wall);
-    const netstate::State before = netstate::read_state(wall);
+namespace {
 
-    // 1. The new messages, under the base's lock.
+// The base's place for an import: the wall's own, or the lastread record a tosser kept for it.
+std::uint32_t place_in(JamBase& base, std::uint32_t reader, const netstate::State& state) {
+    return state.position != 0 ? state.position : base.last_read(reader);
+}
+
+// One batch read from the base: at most NET_BATCH messages after from.
+struct Batch {
+    std::uint32_t from_state = 0;  // the state's place when it was read (the edit checks it)
+    std::uint32_t to = 0;          // the place after it
     std::vector<ftn::NetPost> posts;
-    std::uint32_t last = 0;
-    {
-        JamBase base;
-        if (!base.open(s.jam_base, true)) {
-            // The tosser makes the base with the area's first message: nothing to take yet.
-            if (base.error() == ENOENT) {
-                result.ran = true;
-                result.no_base = true;
-                return result;
-            }
-            result.error = system_text("cannot open the JAM base", s.jam_base, base.error());
-            return result;
-        }
-        if (!lock_base(base, hooks)) {
-            result.error = std::string("the JAM base ") + s.jam_base + " stayed locked by the tosser";
-            return result;
-        }
-        const std::uint32_t kept = base.last_read(reader);
-        std::uint32_t position = kept != 0 ? kept : before.position;
-        while (result.read + result.other < MOST_PER_IMPORT) {
-            const ftn::jam::ReadResult r = ftn::jam::read_after(base, position, MOST_PER_CALL, [&](const ftn::jam::Message& m) {
+    std::uint32_t other = 0;
+    bool more = false;             // the base holds more after it
+};
+
+enum class Read { read, no_base, locked, failed };
+
+Read read_batch(const char* wall, const NetSettings& s, const wallfile::Hooks& hooks, int tries, std::int64_t now,
+                Batch& b, std::string& error) {
+    JamBase base;
+    if (!base.open(s.jam_base, true)) {
+        // The tosser makes the base with the area's first message: nothing to take yet.
+        if (base.error() == ENOENT) return Read::no_base;
+        error = system_text("cannot open the JAM base", s.jam_base, base.error());
+        return Read::failed;
+    }
+    if (!lock_base(base, hooks, tries)) {
+        error = std::string("the JAM base ") + s.jam_base +
+                (tries == 1 ? " is locked by the tosser: its posts are left for the next import"
+                            : " stayed locked by the tosser");
+        return Read::locked;
+    }
+    const netstate::State state = netstate::read_state(wall);
+    b.from_state = state.position;
+    std::uint32_t position = place_in(base, reader_crc(wall), state);
+    std::size_t delivered = 0;
+    while (delivered < NET_BATCH) {
+        const ftn::jam::ReadResult r =
+            ftn::jam::read_after(base, position, NET_BATCH - delivered, [&](const ftn::jam::Message& m) {
                 ftn::NetPost p;
-                if (ftn::post_from_message(m.text, now, p)) {
-                    ++result.read;
-                    posts.push_back(std::move(p));
-                } else {
-                    ++result.other;
-                }
+                if (ftn::post_from_message(m.text, now, p))
+                    b.posts.push_back(std::move(p));
+                else
+                    ++b.other;
                 return true;
             });
-            if (!r.base_ok) {
-                result.error = std::string("the JAM base ") + s.jam_base + " has no JAM header";
-                return result;
-            }
-            if (r.last == position && !r.renumbered) break;
-            position = r.last;
-            if (r.delivered == 0 && r.deleted == 0 && r.damaged == 0) break;
+        if (!r.base_ok) {
+            error = std::string("the JAM base ") + s.jam_base + " has no JAM header";
+            return Read::failed;
         }
-        last = position;
-        result.ran = true;
+        delivered += r.delivered;
+        if (r.last == position && !r.renumbered) break;
+        position = r.last;
+        if (r.delivered == 0 && r.deleted == 0 && r.damaged == 0) break;
     }
-    std::stable_sort(posts.begin(), posts.end(),
-                     [](const ftn::NetPost& a, const ftn::NetPost& b) { return a.written < b.written; });
+    b.to = position;
+    b.more = delivered >= NET_BATCH;
+    return Read::read;
+}
 
-    // 2. Onto the wall, under its lock, with the history.
+std::uint32_t text_crc(std::uint32_t crc, const char* text, std::size_t cap) {
+    const std::size_t n = strnlen(text, cap);
+    crc = kit::journal::crc32(text, n, crc);
+    return kit::journal::crc32("", 1, crc);
+}
+
+// What tells a history record of a batch from any other.
+std::uint32_t entry_crc(const history::Entry& e) {
+    unsigned char when[8];
+    for (int i = 0; i < 8; ++i) when[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(e.time) >> (8 * i));
+    std::uint32_t crc = kit::journal::crc32(when, sizeof when);
+    crc = text_crc(crc, e.from.data(), e.from.size());
+    crc = text_crc(crc, e.line1.data(), e.line1.size());
+    crc = text_crc(crc, e.line2.data(), e.line2.size());
+    return text_crc(crc, e.origin.data(), e.origin.size());
+}
+
+std::uint32_t wall_crc(const fileStruct& rec) { return kit::journal::crc32(&rec, sizeof rec); }
+
+// Whether the save of a batch left behind has landed, the wall (rec) as it is after the
+// lock's recovery: its first history record is there under the id it was to get, or (with no
+// history kept) the wall is as that save wrote it.
+bool landed(const char* wall, const fileStruct& rec, const netstate::Importing& m) {
+    if (m.first_id != 0) {
+        kit::LogFile log;
+        std::vector<unsigned char> bytes;
+        if (log.open_read(history::path_for(wall).c_str()) && history::read_all(log, bytes)) {
+            bool found = false, same = false;
+            history::scan(bytes.data(), bytes.size(), [&](const history::Entry& e, std::size_t, std::size_t) {
+                if (e.id != m.first_id) return;
+                found = true;
+                same = entry_crc(e) == m.first_crc;
+            });
+            if (found && same) return true;
+        }
+    }
+    return m.wall_changed && wall_crc(rec) == m.wall_crc;
+}
+
+// Marks a batch whose save has landed (or that had nothing to save): its MSGIDs remembered,
+// then the base's place and the counts, once (the state keeps the last batch's token).
+bool mark(const char* wall, const netstate::Importing& m, bool first, std::int64_t now, std::string& error) {
+    int err = 0;
+    if (!m.keys.empty()) {
+        ftn::SeenSet seen = netstate::read_seen(wall);
+        for (const std::uint64_t k : m.keys) ftn::remember(seen, k);
+        if (!netstate::write_seen(wall, seen, err)) {
+            error = std::string("cannot write the seen MSGIDs: ") + std::strerror(err);
+            return false;
+        }
+    }
+    netstate::State state = netstate::read_state(wall);
+    if (state.applied == m.token && m.token != 0) return true;
+    state.position = m.position;
+    if (first) state.last = netstate::Counts{};
+    netstate::add_counts(state.last, m.counts);
+    netstate::add_counts(state.total, m.counts);
+    state.last_import = now;
+    state.applied = m.token;
+    if (!netstate::write_state(wall, state, err)) {
+        error = std::string("cannot write the echo's state beside the wall: ") + std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
+// Under the wall's lock: a batch left behind by an import that was stopped or failed is marked
+// when its save landed and dropped when it did not. True when there was one.
+bool settle_left_batch(const char* wall, const fileStruct& rec, std::int64_t now, std::string& error) {
+    netstate::Importing m;
+    if (!netstate::read_importing(wall, m)) return false;
+    if (landed(wall, rec, m) && !mark(wall, m, false, now, error)) return true;
+    int err = 0;
+    if (!netstate::clear_importing(wall, err))
+        error = "cannot clear " + netstate::import_path(wall) + ": " + std::strerror(err);
+    return true;
+}
+
+std::uint64_t new_token() {
+    static std::mt19937_64 gen{std::random_device{}()};
+    std::uint64_t t = 0;
+    while (t == 0) t = gen();
+    return t;
+}
+
+void tally(NetImport& r, const netstate::Counts& c) {
+    r.read += c.read;
+    r.taken += c.taken;
+    r.too_old += c.too_old;
+    r.seen += c.seen;
+    r.refused += c.refused;
+    r.other += c.other;
+}
+
+enum class Step { marked, nothing, again, failed };
+
+// One batch: read, saved onto the wall with its history records, then marked.
+Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks& hooks, int tries, bool first,
+                  std::int64_t now, NetImport& result) {
+    Batch b;
+    switch (read_batch(wall, s, hooks, tries, now, b, result.error)) {
+    case Read::no_base:
+        result.ran = true;
+        result.no_base = true;
+        return Step::nothing;
+    case Read::locked: result.base_locked = true; return Step::failed;
+    case Read::failed: return Step::failed;
+    case Read::read: break;
+    }
+    result.ran = true;
+    if (b.to == b.from_state && b.posts.empty() && b.other == 0) return Step::nothing;
+
+    netstate::Importing m;
+    m.token = new_token();
+    m.position = b.to;
+    m.counts.other = b.other;
+    m.counts.read = static_cast<std::uint32_t>(b.posts.size());
+    bool again = false, saving = false;
     fileStruct rec{};
     int err = 0;
-    bool state_ok = true;
     const wallfile::Outcome outcome = wallfile::change_with_history(
         wall, rec, hooks,
         [&](fileStruct& r, std::vector<history::Entry>& added) {
+            // A batch another import left, or one it marked since this one was read: read again.
+            if (settle_left_batch(wall, r, now, result.error) ||
+                netstate::read_state(wall).position != b.from_state) {
+                again = true;
+                return false;
+            }
+            const fileStruct as_read = r;
             ftn::SeenSet seen = netstate::read_seen(wall);
             std::vector<std::int64_t> times;
             const int limit = std::clamp<int>(maxMsgNum, 0, LAST_SLOT);
-            for (const ftn::NetPost& p : posts) {
+            for (const ftn::NetPost& p : b.posts) {
                 const std::uint64_t key = ftn::msgid_key(p.msgid);
                 if (key != 0 && ftn::seen(seen, key)) {
-                    ++result.seen;
+                    ++m.counts.seen;
                     continue;
                 }
                 if (net_refused(s, p.source, p.has_origin ? &p.origin : nullptr, p.post.from)) {
-                    ++result.refused;
+                    ++m.counts.refused;
                     continue;
                 }
-                if (limit == 0) break;
-                if (r.numOfRecs >= limit) {
+                // In the order they arrived; the wall's rule keeps a post older than the
+                // oldest of a full wall off it, in the history only.
+                bool onto_wall = limit > 0;
+                if (onto_wall && r.numOfRecs >= limit) {
                     if (times.empty()) times = slot_times(wall, r);
-                    if (p.written < times[1]) {
-                        ++result.too_old;
-                        continue;
-                    }
+                    onto_wall = p.written >= times[1];
                 }
+                history::Entry e;
+                e.time = p.written;
+                e.how = history_signed(p.post.signed_as);
+                e.colour = p.post.colour;
                 char from[FROM_SIZE];
                 net_sender(p, from);
+                history::put_text(e.from, from, FROM_SIZE);
+                history::put_text(e.line1, p.post.line1, LINE_SIZE);
+                history::put_text(e.line2, p.post.line2, LINE_SIZE);
+                net_origin(p, e.origin.data(), e.origin.size());
+                added.push_back(e);
+                if (key != 0) {
+                    ftn::remember(seen, key);
+                    m.keys.push_back(key);
+                }
+                if (!onto_wall) {
+                    ++m.counts.too_old;
+                    continue;
+                }
                 const bool full = r.numOfRecs >= limit;
                 add_to_wall(r, from, p.post.line1, p.post.line2, p.post.colour);
                 if (!times.empty()) {
                     if (full) std::rotate(times.begin() + 1, times.begin() + 2, times.begin() + 1 + limit);
                     times[static_cast<std::size_t>(r.numOfRecs)] = p.written;
                 }
-                history::Entry e;
-                e.time = p.written;
-                e.how = history_signed(p.post.signed_as);
-                e.colour = p.post.colour;
-                history::put_text(e.from, r.from[r.numOfRecs], FROM_SIZE);
-                history::put_text(e.line1, r.line1[r.numOfRecs], LINE_SIZE);
-                history::put_text(e.line2, r.line2[r.numOfRecs], LINE_SIZE);
-                net_origin(p, e.origin.data(), e.origin.size());
-                added.push_back(e);
-                ftn::remember(seen, key);
-                ++result.taken;
+                ++m.counts.taken;
             }
-            int seen_err = 0;
-            if (result.taken > 0 && !netstate::write_seen(wall, seen, seen_err)) {
-                result.error = std::string("cannot write the seen MSGIDs: ") + std::strerror(seen_err);
-                state_ok = false;
-                result.taken = 0;
-                return false;  // a post taken now but not known as seen would come again
+            if (added.empty()) return false;  // nothing to save: only the place moves on
+            history::Append next;
+            int history_err = 0;
+            m.first_id = history::start_append(wall, next, history_err) ? next.next_id : 0;
+            m.first_crc = entry_crc(added.front());
+            m.wall_crc = wall_crc(r);
+            m.wall_changed = std::memcmp(&r, &as_read, sizeof r) != 0;
+            // Written before the save: whoever finds it after a stop tells whether it landed.
+            int mark_err = 0;
+            if (!netstate::write_importing(wall, m, mark_err)) {
+                result.error = "cannot write " + netstate::import_path(wall) + ": " + std::strerror(mark_err);
+                return false;
             }
-            return result.taken > 0;
+            saving = true;
+            return true;
         },
         err);
-    if (outcome != wallfile::Outcome::stored || !state_ok) {
-        if (result.error.empty()) result.error = std::string("the wall could not be written: ") + std::strerror(err);
-        result.taken = 0;
-        return result;
+    if (again && result.error.empty()) return Step::again;
+    if (!result.error.empty()) return Step::failed;
+    if (outcome != wallfile::Outcome::stored) {
+        // A batch file written stays: the next holder of the lock tells whether the save landed.
+        result.error = std::string("the wall could not be written: ") + std::strerror(err);
+        return Step::failed;
     }
-
-    // 3. What was read is marked read, now that the wall holds it: in the state beside the
-    // wall (under its lock, as the serial there is the exports'), and in the base.
-    wallfile::change(wall, rec, hooks, [&](fileStruct&) {
-        netstate::State state = netstate::read_state(wall);
-        state.last_import = now;
-        state.last_read = static_cast<std::uint32_t>(result.read);
-        state.last_taken = static_cast<std::uint32_t>(result.taken);
-        state.taken_total += static_cast<std::uint32_t>(result.taken);
-        state.position = last;
-        int state_err = 0;
-        if (!netstate::write_state(wall, state, state_err))
-            result.error = std::string("cannot write the echo's state beside the wall: ") + std::strerror(state_err);
+    // The save has landed (or there was nothing to save): the batch is marked.
+    const wallfile::Outcome marked = wallfile::change(wall, rec, hooks, [&](fileStruct&) {
+        netstate::Importing left;
+        if (saving) {
+            if (!netstate::read_importing(wall, left) || left.token != m.token) return false;  // marked already
+        } else if (netstate::read_state(wall).position != b.from_state) {
+            return false;  // another import read and marked these
+        }
+        if (mark(wall, m, first, now, result.error) && saving) {
+            int clear_err = 0;
+            if (!netstate::clear_importing(wall, clear_err))
+                result.error = "cannot clear " + netstate::import_path(wall) + ": " + std::strerror(clear_err);
+        }
         return false;
     }, err);
+    if (marked != wallfile::Outcome::stored) {
+        // The next import that holds the wall marks it (or, with nothing saved, reads it again).
+        result.error = std::string("the posts are on the wall, but could not be marked as read yet: ") +
+                       std::strerror(err);
+        return Step::failed;
+    }
+    tally(result, m.counts);
+    // The base's own record of the place, for readers of the base (the wall's state is the one
+    // it reads by).
     JamBase base;
-    if (base.open(s.jam_base, true) && lock_base(base, hooks) && !base.save_last_read(reader, last) &&
-        base.error() != ENOENT)
+    if (base.open(s.jam_base, true) && lock_base(base, hooks, tries) &&
+        !base.save_last_read(reader_crc(wall), m.position) && base.error() != ENOENT && result.error.empty())
         result.error = system_text("cannot keep the wall's place in the JAM base", s.jam_base, base.error());
-    return result;
+    result.more = b.more;
+    return result.error.empty() ? Step::marked : Step::failed;
+}
+
+}  // namespace
+
+NetImport net_import(const char* wall, const NetSettings& s, const wallfile::Hooks& hooks, std::int64_t now,
+                     NetImportRun run) {
+    NetImport result;
+    if (!net_imports(s)) return result;
+    // A caller never waits on the tosser: a session tries the base's lock once.
+    const int tries = run == NetImportRun::session ? 1 : BASE_TRIES;
+    int agains = 0;
+    while (true) {
+        const Step step = import_batch(wall, s, hooks, tries, result.batches == 0, now, result);
+        if (step == Step::again) {
+            if (++agains > MOST_AGAINS) {
+                result.error = "the wall's import was read again too often: another import keeps moving it";
+                return result;
+            }
+            continue;
+        }
+        if (step != Step::marked) return result;
+        ++result.batches;
+        if (!result.more || run == NetImportRun::session) return result;
+    }
 }

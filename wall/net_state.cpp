@@ -14,7 +14,12 @@ namespace {
 
 constexpr std::uint32_t STATE_MAGIC = 0x54465751;    // "QWFT"
 constexpr std::uint32_t PENDING_MAGIC = 0x4b505751;  // "QWPK"
-constexpr std::size_t STATE_SIZE = 36;
+constexpr std::uint32_t IMPORT_MAGIC = 0x49465751;   // "QWFI"
+// The first form of the state (36 bytes) is read too: its fields are the start of this one.
+constexpr std::size_t OLD_STATE_SIZE = 36;
+constexpr std::size_t STATE_SIZE = 92;
+constexpr std::size_t IMPORT_HEAD = 60;
+constexpr std::size_t MAX_IMPORT_KEYS = 64 * 1024;
 constexpr std::size_t PENDING_HEAD = 22;
 constexpr std::size_t MAX_PENDING_PACKET = 128 * 1024;
 constexpr std::size_t MAX_REASON = 200;
@@ -75,24 +80,54 @@ void encode_pending(const Pending& p, std::vector<unsigned char>& out) {
     put32(h + body, kit::journal::crc32(h, body));
 }
 
+void put_counts(unsigned char* p, const Counts& c) {
+    put32(p, c.read);
+    put32(p + 4, c.taken);
+    put32(p + 8, c.too_old);
+    put32(p + 12, c.seen);
+    put32(p + 16, c.refused);
+    put32(p + 20, c.other);
+}
+Counts get_counts(const unsigned char* p) {
+    return Counts{get32(p), get32(p + 4), get32(p + 8), get32(p + 12), get32(p + 16), get32(p + 20)};
+}
+
+bool checked(const std::vector<unsigned char>& b, std::uint32_t magic) {
+    return b.size() >= 8 && get32(b.data()) == magic &&
+           get32(b.data() + b.size() - 4) == kit::journal::crc32(b.data(), b.size() - 4);
+}
+
 }  // namespace
+
+void add_counts(Counts& total, const Counts& more) {
+    total.read += more.read;
+    total.taken += more.taken;
+    total.too_old += more.too_old;
+    total.seen += more.seen;
+    total.refused += more.refused;
+    total.other += more.other;
+}
 
 std::string state_path(const char* wall) { return kit::beside_real(wall, ".ftn"); }
 std::string seen_path(const char* wall) { return kit::beside_real(wall, ".seen"); }
 std::string pending_path(const char* wall) { return kit::beside_real(wall, ".pending"); }
+std::string import_path(const char* wall) { return kit::beside_real(wall, ".import"); }
 
 State read_state(const char* wall) {
     const std::vector<unsigned char> b = read_whole(state_path(wall), STATE_SIZE);
     State s;
-    if (b.size() != STATE_SIZE || get32(b.data()) != STATE_MAGIC ||
-        get32(b.data() + STATE_SIZE - 4) != kit::journal::crc32(b.data(), STATE_SIZE - 4))
-        return s;
+    if ((b.size() != STATE_SIZE && b.size() != OLD_STATE_SIZE) || !checked(b, STATE_MAGIC)) return s;
     s.serial = get32(b.data() + 4);
     s.last_import = get64(b.data() + 8);
-    s.last_taken = get32(b.data() + 16);
-    s.last_read = get32(b.data() + 20);
-    s.taken_total = get32(b.data() + 24);
+    s.last.taken = get32(b.data() + 16);
+    s.last.read = get32(b.data() + 20);
+    s.total.taken = get32(b.data() + 24);
     s.position = get32(b.data() + 28);
+    if (b.size() == STATE_SIZE) {
+        s.last = get_counts(b.data() + 32);
+        s.total = get_counts(b.data() + 56);
+        s.applied = static_cast<std::uint64_t>(get64(b.data() + 80));
+    }
     return s;
 }
 
@@ -101,12 +136,62 @@ bool write_state(const char* wall, const State& s, int& err) {
     put32(b, STATE_MAGIC);
     put32(b + 4, s.serial);
     put64(b + 8, s.last_import);
-    put32(b + 16, s.last_taken);
-    put32(b + 20, s.last_read);
-    put32(b + 24, s.taken_total);
+    put32(b + 16, s.last.taken);
+    put32(b + 20, s.last.read);
+    put32(b + 24, s.total.taken);
     put32(b + 28, s.position);
+    put_counts(b + 32, s.last);
+    put_counts(b + 56, s.total);
+    put64(b + 80, static_cast<std::int64_t>(s.applied));
     put32(b + STATE_SIZE - 4, kit::journal::crc32(b, STATE_SIZE - 4));
     return write_whole(wall, state_path(wall), b, sizeof b, err);
+}
+
+bool read_importing(const char* wall, Importing& out) {
+    const std::vector<unsigned char> b = read_whole(import_path(wall), IMPORT_HEAD + 8 * MAX_IMPORT_KEYS + 4);
+    if (b.size() < IMPORT_HEAD + 4 || !checked(b, IMPORT_MAGIC)) return false;
+    const std::size_t keys = get32(b.data() + 56);
+    if (b.size() != IMPORT_HEAD + 8 * keys + 4) return false;
+    Importing m;
+    m.token = static_cast<std::uint64_t>(get64(b.data() + 4));
+    m.position = get32(b.data() + 12);
+    m.first_id = get32(b.data() + 16);
+    m.first_crc = get32(b.data() + 20);
+    m.wall_crc = get32(b.data() + 24);
+    m.wall_changed = b[28] != 0;
+    m.counts = get_counts(b.data() + 32);
+    m.keys.resize(keys);
+    for (std::size_t i = 0; i < keys; ++i)
+        m.keys[i] = static_cast<std::uint64_t>(get64(b.data() + IMPORT_HEAD + 8 * i));
+    out = std::move(m);
+    return true;
+}
+
+bool write_importing(const char* wall, const Importing& m, int& err) {
+    if (m.keys.size() > MAX_IMPORT_KEYS) {
+        err = EFBIG;
+        return false;
+    }
+    std::vector<unsigned char> b(IMPORT_HEAD + 8 * m.keys.size() + 4);
+    put32(b.data(), IMPORT_MAGIC);
+    put64(b.data() + 4, static_cast<std::int64_t>(m.token));
+    put32(b.data() + 12, m.position);
+    put32(b.data() + 16, m.first_id);
+    put32(b.data() + 20, m.first_crc);
+    put32(b.data() + 24, m.wall_crc);
+    b[28] = m.wall_changed ? 1 : 0;
+    put_counts(b.data() + 32, m.counts);
+    put32(b.data() + 56, static_cast<std::uint32_t>(m.keys.size()));
+    for (std::size_t i = 0; i < m.keys.size(); ++i)
+        put64(b.data() + IMPORT_HEAD + 8 * i, static_cast<std::int64_t>(m.keys[i]));
+    put32(b.data() + b.size() - 4, kit::journal::crc32(b.data(), b.size() - 4));
+    return write_whole(wall, import_path(wall), b.data(), b.size(), err);
+}
+
+bool clear_importing(const char* wall, int& err) {
+    Importing none;
+    if (!read_importing(wall, none)) return true;
+    return write_whole(wall, import_path(wall), nullptr, 0, err);
 }
 
 ftn::SeenSet read_seen(const char* wall) {
@@ -143,6 +228,11 @@ bool append_pending(const char* wall, const Pending& p, int& err) {
         return false;
     }
     return true;
+}
+
+bool any_pending(const char* wall) {
+    kit::LogFile f;
+    return f.open_read(pending_path(wall).c_str()) && f.size() > 0;
 }
 
 std::vector<Pending> read_pending(const char* wall) {

@@ -253,8 +253,9 @@ TEST_F(DoorEcho, TheSysopsToolShowsTheEchoAndSendsWhatIsPending) {
     const network::Run taken = import_on(door_b);
     EXPECT_EQ(taken.status, 0) << taken.output;
     EXPECT_EQ(from_on(door_b.record(), 1), "Quillfeather@Board A");
-    EXPECT_NE(import_on(door_a).output.find("took 0 (1 seen before"), std::string::npos)
-        << "A's own post came back into its area and is known";
+    const std::string back = import_on(door_a).output;
+    EXPECT_TRUE(back.find("took 0 (") != std::string::npos && back.find("; 1 seen before") != std::string::npos)
+        << "A's own post came back into its area and is known: " << back;
     EXPECT_NE(tool({}).output.find("Last import:      "), std::string::npos);
 }
 

@@ -1,8 +1,10 @@
 // The wall on the echo: a post made here saved with its MSGID serial and packet (or kept
-// pending when the packet cannot be written, the post still stored); the area's messages
-// taken from a JAM base in the order they were written, skipping what was seen, what the
-// sysop refuses and, on a full wall, what is older than the oldest shown; hostile messages
-// stored only as safe posts; the base's position moved only once the wall is saved.
+// pending when the packet cannot be written, the post still stored, and sent first by the
+// next post); the area's messages taken from a JAM base in the order they arrived, a batch
+// at a time, skipping what was seen and what the sysop refuses, and on a full wall keeping
+// what is older than the oldest shown in the history only; a locked base skipped by a
+// session; hostile messages stored only as safe posts; the base's position moved only once
+// the wall is saved.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -265,8 +267,8 @@ TEST_F(NetWallTest, TheDoorsOwnExportReadsAsThePlainLayout) {
 }
 
 // A packet directory that cannot be written costs the post nothing: it is on the wall and in
-// the history, and its packet waits in the pending file with the reason; the sysop's tool
-// sends it once the directory is there.
+// the history, and its packet waits in the pending file with the reason; the next post sends
+// those waiting first, in order, once the directory is there.
 TEST_F(NetWallTest, APacketThatCannotBeWrittenKeepsThePostAndWaitsPending) {
     std::filesystem::remove(dir_ / "out");
     post_ident = '2';
@@ -276,19 +278,20 @@ TEST_F(NetWallTest, APacketThatCannotBeWrittenKeepsThePostAndWaitsPending) {
     const std::string wall_path = (dir_ / "QUIPWALL.DAT").string();
     auto pending = netstate::read_pending(wall_path.c_str());
     ASSERT_EQ(pending.size(), 1u);
-    EXPECT_NE(pending[0].reason.find("out"), std::string::npos) << pending[0].reason;
+    EXPECT_NE(pending[0].reason.find("does not exist (FtnPacketDir)"), std::string::npos) << pending[0].reason;
     ASSERT_TRUE(saveFile("Harriet", "and another", "", 5));
     pending = netstate::read_pending(wall_path.c_str());
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_NE(pending[0].serial, pending[1].serial);
+
+    // With the directory made, the next post sends those waiting first, then its own.
     std::filesystem::create_directory(dir_ / "out");
-    int err = 0;
-    ASSERT_TRUE(net_place_packet(net_settings, pending[1].serial, pending[1].packet, err)) << std::strerror(err);
-    const auto names = packets();
-    ASSERT_EQ(names.size(), 1u);
-    const auto sent = posts_of_packet(names[0]);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_STREQ(sent[0].post.line1, "and another");
+    ASSERT_TRUE(saveFile("Harriet", "the third", "", 5));
+    EXPECT_TRUE(netstate::read_pending(wall_path.c_str()).empty());
+    std::vector<std::string> lines;
+    for (const std::string& name : packets())
+        for (const auto& p : posts_of_packet(name)) lines.push_back(p.post.line1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"stored anyway", "and another", "the third"}));
 }
 
 TEST_F(NetWallTest, AWallWithoutTheKeywordsWritesNothingForTheEcho) {
@@ -299,9 +302,9 @@ TEST_F(NetWallTest, AWallWithoutTheKeywordsWritesNothingForTheEcho) {
     EXPECT_FALSE(import_now().ran);
 }
 
-// The area's messages join the wall oldest first by when they were written, whatever order
-// the base holds them in; each shows where it came from and goes into the history with it.
-TEST_F(NetWallTest, MessagesAreTakenInTheOrderTheyWereWrittenAndShowTheirBoard) {
+// The area's messages join the wall in the order they arrived (the base's order), whatever
+// their boards' clocks say; each shows where it came from and goes into the history with it.
+TEST_F(NetWallTest, MessagesAreTakenInTheOrderTheyArrivedAndShowTheirBoard) {
     jam_test::MemoryJam base = jam_test::empty_base();
     jam_test::add_message(base, oneliner("Late", "third", 1800000300, "99:1/200 00000003"));
     jam_test::add_message(base, oneliner("Early", "|12first", 1800000100, "99:1/200 00000001"));
@@ -313,16 +316,16 @@ TEST_F(NetWallTest, MessagesAreTakenInTheOrderTheyWereWrittenAndShowTheirBoard) 
     EXPECT_EQ(r.taken, 3u);
     const fileStruct rec = wall();
     ASSERT_EQ(rec.numOfRecs, 3);
-    EXPECT_EQ(slot_from(rec, 1), "Early@Board B");
-    EXPECT_EQ(text_of(rec.line1[1], LINE_SIZE), "first");
-    EXPECT_EQ(rec.mesgColor[1], 12);
-    EXPECT_EQ(slot_from(rec, 2), "Middle@99:1/300") << "a board that gives no name shows its address";
-    EXPECT_EQ(slot_from(rec, 3), "Late@Board B");
+    EXPECT_EQ(slot_from(rec, 1), "Late@Board B");
+    EXPECT_EQ(slot_from(rec, 2), "Early@Board B");
+    EXPECT_EQ(text_of(rec.line1[2], LINE_SIZE), "first");
+    EXPECT_EQ(rec.mesgColor[2], 12);
+    EXPECT_EQ(slot_from(rec, 3), "Middle@99:1/300") << "a board that gives no name shows its address";
     const auto entries = history_entries(history_bytes());
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(std::string(entries[0].origin.data()), "Board B (99:1/200)");
-    EXPECT_EQ(entries[0].time, 1800000100);
-    EXPECT_EQ(std::string(entries[0].caller.data()), "");
+    EXPECT_EQ(std::string(entries[1].origin.data()), "Board B (99:1/200)");
+    EXPECT_EQ(entries[1].time, 1800000100);
+    EXPECT_EQ(std::string(entries[1].caller.data()), "");
     EXPECT_TRUE(packets().empty()) << "a post taken from the echo never goes out again";
 }
 
@@ -368,9 +371,9 @@ TEST_F(NetWallTest, SeenRefusedAndRereadMessagesAreSkipped) {
     EXPECT_EQ(wall().numOfRecs, 2);
 }
 
-// On a full wall a message older than the oldest shown is not taken; a newer one pushes the
-// oldest out as a local post does.
-TEST_F(NetWallTest, AFullWallTakesNoMessageOlderThanItsOldest) {
+// On a full wall a message older than the oldest shown stays off the wall but goes into the
+// history, counted; a newer one pushes the oldest out as a local post does.
+TEST_F(NetWallTest, AFullWallKeepsAnOlderMessageInTheHistoryOnly) {
     maxMsgNum = 3;
     for (const char* name : {"one", "two", "three"}) ASSERT_TRUE(saveFile(name, "local", "", 7));
     const std::int64_t posted = history_entries(history_bytes()).front().time;
@@ -385,6 +388,13 @@ TEST_F(NetWallTest, AFullWallTakesNoMessageOlderThanItsOldest) {
     ASSERT_EQ(rec.numOfRecs, 3);
     EXPECT_EQ(slot_from(rec, 1), "two");
     EXPECT_EQ(slot_from(rec, 3), "Recent@Board B");
+    const auto entries = history_entries(history_bytes());
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(std::string(entries[3].from.data()), "Stale@Board B");
+    EXPECT_EQ(std::string(entries[3].origin.data()), "Board B (99:1/200)");
+    const netstate::State st = netstate::read_state((dir_ / "QUIPWALL.DAT").c_str());
+    EXPECT_EQ(st.total.too_old, 1u) << "the sysop's tool shows what was kept off the wall";
+    EXPECT_EQ(st.total.taken, 1u);
 }
 
 // The base's place moves on only once the wall holds what was read: a wall another node holds
@@ -409,6 +419,85 @@ TEST_F(NetWallTest, WhatWasReadIsMarkedOnlyOnceTheWallIsSaved) {
     const NetImport again = import_now();
     EXPECT_EQ(again.read, 1u) << "only the new message is read";
     EXPECT_EQ(again.taken, 1u);
+}
+
+// A backlog of several batches: a session takes one batch, saved and marked before it
+// returns; the sysop's import takes the rest batch by batch; every post once, in order.
+TEST_F(NetWallTest, ABacklogIsTakenOneMarkedBatchAtATime) {
+    const std::size_t waiting = 2 * NET_BATCH + 7;
+    jam_test::MemoryJam base = jam_test::empty_base();
+    char line[32], msgid[32];
+    for (std::size_t i = 0; i < waiting; ++i) {
+        std::snprintf(line, sizeof line, "post %05zu", i);
+        std::snprintf(msgid, sizeof msgid, "99:1/200 %08zx", i + 1);
+        jam_test::add_message(base, oneliner("Busy", line, 1800000000 + static_cast<std::uint32_t>(i), msgid));
+    }
+    jam_test::add_message(base, [] {
+        jam_test::NewMessage other;  // the echo's other traffic: never on the wall
+        other.to = "All";
+        other.subject = "Files";
+        other.text = "Author: Files\rSource: Board B\rOneliner: not a post\r";
+        return other;
+    }());
+    write_base(base);
+    const std::string wall_path = (dir_ / "QUIPWALL.DAT").string();
+
+    const NetImport first = import_now();
+    EXPECT_TRUE(first.error.empty()) << first.error;
+    EXPECT_EQ(first.batches, 1u);
+    EXPECT_EQ(first.taken, NET_BATCH);
+    EXPECT_TRUE(first.more);
+    EXPECT_EQ(history_entries(history_bytes()).size(), NET_BATCH);
+    EXPECT_EQ(netstate::read_state(wall_path.c_str()).position, NET_BATCH) << "the batch is marked";
+
+    const NetImport rest = net_import(wall_path.c_str(), net_settings, QUICK, 1900000000, NetImportRun::all);
+    EXPECT_TRUE(rest.error.empty()) << rest.error;
+    EXPECT_EQ(rest.batches, 2u);
+    EXPECT_EQ(rest.taken, waiting - NET_BATCH);
+    EXPECT_EQ(rest.other, 1u);
+    EXPECT_FALSE(rest.more);
+    const auto entries = history_entries(history_bytes());
+    ASSERT_EQ(entries.size(), waiting);
+    for (std::size_t i = 0; i < waiting; ++i) {
+        std::snprintf(line, sizeof line, "post %05zu", i);
+        EXPECT_EQ(std::string(entries[i].line1.data()), line);
+    }
+    const fileStruct rec = wall();
+    ASSERT_EQ(rec.numOfRecs, 11);
+    std::snprintf(line, sizeof line, "post %05zu", waiting - 1);
+    EXPECT_EQ(text_of(rec.line1[11], LINE_SIZE), line);
+    const netstate::State st = netstate::read_state(wall_path.c_str());
+    EXPECT_EQ(st.total.taken, waiting);
+    EXPECT_EQ(st.total.other, 1u);
+    EXPECT_TRUE(import_now().taken == 0 && import_now().error.empty()) << "nothing waits any more";
+}
+
+int pauses = 0;
+void counted_pause(int) { ++pauses; }
+constexpr wallfile::Hooks COUNTED{counted_pause, no_locks};
+
+// While the tosser holds the base, a session does not wait for it at all; the sysop's import
+// waits its bounded time and says the base stayed locked. Nothing is read or marked.
+TEST_F(NetWallTest, ALockedBaseIsSkippedAtOnceByASessionAndWaitedForByTheTool) {
+    jam_test::MemoryJam base = jam_test::empty_base();
+    jam_test::add_message(base, oneliner("Waiting", "for the tosser", 1800000000, "99:1/200 00000001"));
+    write_base(base);
+    const std::string wall_path = (dir_ / "QUIPWALL.DAT").string();
+    {
+        harness::OtherNodeLock tosser((dir_ / "quipwall.jhr").string(), 1);
+        ASSERT_TRUE(tosser.held());
+        pauses = 0;
+        const NetImport session = net_import(wall_path.c_str(), net_settings, COUNTED, 1900000000);
+        EXPECT_TRUE(session.base_locked);
+        EXPECT_EQ(pauses, 0) << "a caller never waits on the tosser";
+        EXPECT_EQ(session.taken, 0u);
+        const NetImport tool = net_import(wall_path.c_str(), net_settings, COUNTED, 1900000000, NetImportRun::all);
+        EXPECT_TRUE(tool.base_locked);
+        EXPECT_GT(pauses, 0);
+        EXPECT_FALSE(tool.error.empty());
+    }
+    EXPECT_EQ(wall().numOfRecs, 0);
+    EXPECT_EQ(import_now().taken, 1u);
 }
 
 // Hostile messages (escape sequences, control bytes, bars that would form codes, overlong
