@@ -182,7 +182,7 @@ NetImport net_import(const char* wall, const NetSettings& s, const wallfile::Hoo
             std::vector<std::int64_t> times;
             const int limit = std::clamp<int>(maxMsgNum, 0, LAST_SLOT);
             for (const ftn::NetPost& p : posts) {
-                const std::uint64_t key = ftn::msgid_key(p.msgid);
+                const std::uint64_t key = p.seen_key;
                 if (key != 0 && ftn::seen(seen, key)) {
                     ++result.seen;
                     continue;

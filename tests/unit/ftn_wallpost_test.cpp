@@ -3,8 +3,11 @@
 // round trips, the layout as other programs write it, and hostile messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ftn/oneliner.h"
 #include "ftn/pipe_codes.h"
@@ -19,6 +22,7 @@ namespace {
 
 constexpr std::int64_t NOW = 1798190000;  // 2026-12-25 UTC
 const std::string PLAIN_BAR(1, ftn::PLAIN_BAR);
+const std::string CUT(1, ftn::CUT_MARK);
 
 ftn::WallPost make_post(const char* from, const char* line1, const char* line2, int colour,
                         ftn::Signed how) {
@@ -153,28 +157,76 @@ TEST(FtnColour, PipeCodesBecomeStoredCodesWithStrayBarsMadeHarmless) {
     EXPECT_STREQ(small, "|12|abcde");
 }
 
-TEST(FtnKludge, APostRoundTripsExactly) {
+TEST(FtnKludge, APostRoundTripsExactlyInPartsThatTossersKeepWhole) {
     const ftn::WallPost posts[] = {
         make_post("ANONYMOUS", "hello |12|world", "second |4|line", 7, ftn::Signed::anonymous),
-        make_post("Joe Caller", "PC letters \x82t\xe9 \xb3 and 100% off", "", 3, ftn::Signed::real_name),
+        make_post("Joe Caller", "PC letters \x82t\xe9 \xb3 and 100% off ~_~", "", 3, ftn::Signed::real_name),
         make_post("-", "-", "|15|", 14, ftn::Signed::handle),
-        make_post("x", "", "only the second", 1, ftn::Signed::unknown),
-        make_post(std::string(35, 'n').c_str(), std::string(70, 'l').c_str(), "a%20b %41", 15,
+        make_post("", "", "only the second", 1, ftn::Signed::unknown),
+        make_post(std::string(35, '%').c_str(), std::string(70, '\xdb').c_str(), "a%20b %41", 15,
                   ftn::Signed::handle),
     };
     for (const ftn::WallPost& p : posts) {
         SCOPED_TRACE(p.line1);
-        const std::string kludge = ftn::format_quip_kludge(p);
-        ASSERT_EQ(kludge.rfind("QUIPWALL: 1 ", 0), 0u);
-        for (const char c : kludge)
-            EXPECT_TRUE((c > 32 && c < 127) || c == ' ') << "the kludge is plain ASCII: " << int(c);
+        const std::vector<std::string> kludges = ftn::format_quip_kludges(p);
+        ASSERT_FALSE(kludges.empty());
+        std::vector<std::string> values;
+        for (const std::string& k : kludges) {
+            EXPECT_LE(k.size() + 1, ftn::QUIP_LINE_MOST) << "with its ^A: " << k;
+            for (const char c : k)
+                EXPECT_TRUE((c > 32 && c < 127) || c == ' ') << "the kludge is plain ASCII: " << int(c);
+            ASSERT_EQ(k.rfind("QUIPWALL: ", 0), 0u);
+            values.push_back(k.substr(10));
+        }
+        EXPECT_EQ(values.back().rfind("1 ", 0) == 0, ftn::format_quip_line(p).size() < ftn::QUIP_LINE_MOST)
+            << "the older door's line goes last, and only when it is short enough to arrive whole";
         ftn::WallPost back;
-        ASSERT_TRUE(ftn::parse_quip_kludge(kludge.substr(10), back)) << kludge;
+        ASSERT_TRUE(ftn::parse_quip_parts(values, back));
         EXPECT_STREQ(back.from, p.from);
         EXPECT_STREQ(back.line1, p.line1);
         EXPECT_STREQ(back.line2, p.line2);
         EXPECT_EQ(back.colour, p.colour);
         EXPECT_EQ(back.signed_as, p.signed_as);
+        std::reverse(values.begin(), values.end());
+        ftn::WallPost reversed;
+        EXPECT_TRUE(ftn::parse_quip_parts(values, reversed)) << "a tosser may put the parts in another order";
+        EXPECT_STREQ(reversed.line1, p.line1);
+
+        ftn::WallPost old;
+        ASSERT_TRUE(ftn::parse_quip_kludge(ftn::format_quip_line(p).substr(10), old));
+        EXPECT_STREQ(old.line1, p.line1);
+        EXPECT_STREQ(old.line2, p.line2);
+    }
+}
+
+TEST(FtnKludge, PartsThatDoNotCheckAreRefused) {
+    const ftn::WallPost p = make_post("Quill", std::string(60, 'a').c_str(), std::string(60, 'b').c_str(), 4,
+                                      ftn::Signed::handle);
+    std::vector<std::string> values;
+    for (const std::string& k : ftn::format_quip_kludges(p)) values.push_back(k.substr(10));
+    ASSERT_GE(values.size(), 3u);
+    ftn::WallPost out;
+    ASSERT_TRUE(ftn::parse_quip_parts(values, out));
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::string>&)> change;
+    };
+    const Case cases[] = {
+        {"a part missing", [](std::vector<std::string>& v) { v.erase(v.begin() + 1); }},
+        {"the first part missing", [](std::vector<std::string>& v) { v.erase(v.begin()); }},
+        {"a letter changed", [](std::vector<std::string>& v) { v[1][v[1].size() - 3] ^= 1; }},
+        {"a part twice, differing", [](std::vector<std::string>& v) { v.push_back(v[1] + "x"); }},
+        {"a part of another count", [](std::vector<std::string>& v) { v[1].replace(2, 3, "2/9"); }},
+        {"a part past the count", [](std::vector<std::string>& v) { v.push_back("2 9/3 abc"); }},
+        {"a length that is not the whole's", [](std::vector<std::string>& v) { v[0].replace(6, 1, "9"); }},
+        {"none", [](std::vector<std::string>& v) { v.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> changed = values;
+        c.change(changed);
+        ftn::WallPost got;
+        EXPECT_FALSE(ftn::parse_quip_parts(changed, got));
     }
 }
 
@@ -237,7 +289,8 @@ TEST(FtnOneliner, APostInTheLayoutParsesBackToWhatTheWallShows) {
     EXPECT_STREQ(back.source, "Board A");
     EXPECT_EQ(back.post.colour, 3);
     EXPECT_STREQ(back.post.line1, "hello |12|world");
-    EXPECT_STREQ(back.post.line2, "|12|and |4|more") << "the second line says the colour it begins in";
+    EXPECT_STREQ(back.post.line2, "and |4|more")
+        << "the layout says the colour the second line begins in; it is the first line's, so no code";
     EXPECT_EQ(back.post.signed_as, ftn::Signed::unknown);
 
     const ftn::WallPost one = make_post("Ann", "only one", "", 5, ftn::Signed::anonymous);
@@ -258,8 +311,12 @@ TEST(FtnOneliner, OnlyMessagesOfTheLayoutAreTaken) {
         {"another package's post", "IBBS1LINE", "InterBBS Oneliner",
          "Author: Sk8r\rSource: The Rink\rOneliner: |11cool |14board\r", true, "cool |14|board", ""},
         {"the To name in lower case", "ibbs1line", "InterBBS Oneliner", "Author: a\rOneliner: b\r", true, "b", ""},
-        {"ten lines: the first two are the wall's", "IBBS1LINE", "InterBBS Oneliner",
-         "Author: a\rOneliner: 1\rOneliner: 2\rOneliner: 3\rOneliner: 4\r", true, "1", "2"},
+        {"more than two lines are joined", "IBBS1LINE", "InterBBS Oneliner",
+         "Author: a\rOneliner: 1\rOneliner: 2\rOneliner: 3\rOneliner: 4\r", true, "1 2 3 4", ""},
+        {"the second line's code of a new colour stays", "IBBS1LINE", "InterBBS Oneliner",
+         "Author: a\rOneliner: |04red\rOneliner: |02green\r", true, "red", "|2|green"},
+        {"the second line's code of the colour in force goes", "IBBS1LINE", "InterBBS Oneliner",
+         "Author: a\rOneliner: |04red |02x\rOneliner: |02green\r", true, "red |2|x", "green"},
         {"an empty Oneliner before one with text", "IBBS1LINE", "InterBBS Oneliner",
          "Author: a\rOneliner: \rOneliner: text\r", true, "text", ""},
         {"another subject", "IBBS1LINE", "InterBBS Oneliners", "Author: a\rOneliner: b\r", false, "", ""},
@@ -299,16 +356,17 @@ TEST(FtnRemoteText, HostileTextNeverReachesTheWallAsCodes) {
          "ab", "cd"},
         {"a tab becomes a blank", "Author: a\tb\rOneliner: c\td\r", "", "a b", "c d"},
         {"an AVATAR code", "Author: a\rOneliner: x\x16\x01\x0f" "y\r", "", "a", "xy"},
-        {"overlong name and line", "Author: " + long_name + "\rOneliner: " + long_line + "\r", "",
-         "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", std::string(70, 'L')},
+        {"overlong name and line: the line's cut marked", "Author: " + long_name + "\rOneliner: " + long_line + "\r", "",
+         "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", std::string(69, 'L') + CUT},
         {"UTF-8 into the PC set", "Author: Ren\xc3\xa9\rOneliner: \xe2\x96\x88 caf\xc3\xa9 \xe2\x82\xac!\r",
-         "UTF-8 4", "Ren\x82", "\xdb caf\x82 !"},
-        {"UTF-8 cut short and stray bytes", "Author: a\xc3\rOneliner: b\xe2\x96 c\x80\xff\r", "UTF-8 4", "a",
-         "b c"},
+         "UTF-8 4", "Ren\x82", "\xdb caf\x82 EUR!"},
+        {"UTF-8 cut short and stray bytes: marks", "Author: a\xc3\rOneliner: b\xe2\x96 c\x80\xff\r", "UTF-8 4",
+         "a?", "b? c??"},
         {"a wrong CHRS: UTF-8 said, PC bytes sent", "Author: \x82t\xe9\rOneliner: \xdb\xdb ok\r", "UTF-8 4",
-         "t", "ok"},
+         "?t?", "?? ok"},
         {"Latin-1", "Author: Ren\xe9\rOneliner: \xe9t\xe9\r", "LATIN-1 2", "Ren\x82", "\x82t\x82"},
-        {"an unknown set keeps ASCII only", "Author: a\xe9\rOneliner: b\xe9 c\r", "KOI8-R 2", "a", "b c"},
+        {"an unknown set: a mark for each byte it does not give", "Author: a\xe9\rOneliner: b\xe9 c\r", "KOI8-R 2",
+         "a?", "b? c"},
         {"the PC set as it is", "Author: \x82\rOneliner: \xb0\xb1\xb2\r", "CP437 2", "\x82", "\xb0\xb1\xb2"},
     };
     for (const Case& c : cases) {
@@ -397,7 +455,7 @@ TEST(FtnWallEcho, ThePacketOfAPostTossesBackIntoThePost) {
     EXPECT_FALSE(layout.restored);
     EXPECT_STREQ(layout.post.from, "Joe");
     EXPECT_EQ(std::string(layout.post.line1), "hi |12|there x" + PLAIN_BAR + "y");
-    EXPECT_STREQ(layout.post.line2, "|12|line |4|two");
+    EXPECT_STREQ(layout.post.line2, "line |4|two");
     EXPECT_EQ(layout.post.colour, 3);
 
     // The packet password: none, or as much as a packet holds.
@@ -423,9 +481,13 @@ TEST(FtnWallEcho, MessagesNeitherOursNorInTheLayoutAreNotPosts) {
     m.subject = "hello";
     ftn::NetPost p;
     EXPECT_FALSE(ftn::post_from_message(m, NOW, p));
-    m.quipwall = "9 garbage";
+    m.quipwall = {"9 garbage"};
     EXPECT_FALSE(ftn::post_from_message(m, NOW, p));
-    m.quipwall = "1 4 A n line -";
-    ASSERT_TRUE(ftn::post_from_message(m, NOW, p)) << "a whole kludge is a post whatever the layout";
+    m.quipwall = {"1 4 A n line -"};
+    EXPECT_FALSE(ftn::post_from_message(m, NOW, p)) << "an older door's line says nothing of being whole";
+    m.quipwall.clear();
+    for (const std::string& k : ftn::format_quip_kludges(make_post("n", "line", "", 4, ftn::Signed::handle)))
+        m.quipwall.push_back(k.substr(10));
+    ASSERT_TRUE(ftn::post_from_message(m, NOW, p)) << "parts that check are a post whatever the layout";
     EXPECT_STREQ(p.post.line1, "line");
 }
