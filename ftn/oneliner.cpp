@@ -162,11 +162,13 @@ bool parse_oneliner(std::string_view to, std::string_view subject, std::string_v
         std::string_view rest = all.data();
         const std::string_view first = wrap(rest, JOINED_CHARACTERS);
         keep_stored(first, post.line1, POST_LINE, JOINED_CHARACTERS);
+        const std::string_view after_first = rest;
         const std::string_view second = wrap(rest, JOINED_CHARACTERS);
         if (whole && rest.empty()) {
             keep_stored(second, post.line2, POST_LINE, JOINED_CHARACTERS);
         } else {
-            keep_stored(second, post.line2, POST_LINE - 1, JOINED_CHARACTERS - 1);
+            // More than the two lines hold: the second filled up to the mark.
+            keep_stored(after_first, post.line2, POST_LINE - 1, JOINED_CHARACTERS - 1);
             append_mark(post.line2);
         }
     }

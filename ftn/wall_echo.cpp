@@ -68,6 +68,9 @@ std::string shown_text(const char* line) {
         }
         out.push_back(s[i] == '|' ? PLAIN_BAR : s[i]);
     }
+    // The layout's lines are read without the blanks at their ends.
+    out.erase(0, out.find_first_not_of(' '));
+    out.erase(out.find_last_not_of(' ') + 1);
     return out;
 }
 

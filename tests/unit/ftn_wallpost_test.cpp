@@ -13,8 +13,10 @@
 #include "ftn/pipe_codes.h"
 #include "ftn/quip_kludge.h"
 #include "ftn/remote_text.h"
+#include "ftn/seen_set.h"
 #include "ftn/wall_echo.h"
 #include "kit/text_field.h"
+#include "wall/net_settings.h"
 
 using namespace std::string_literals;
 
@@ -490,4 +492,110 @@ TEST(FtnWallEcho, MessagesNeitherOursNorInTheLayoutAreNotPosts) {
         m.quipwall.push_back(k.substr(10));
     ASSERT_TRUE(ftn::post_from_message(m, NOW, p)) << "parts that check are a post whatever the layout";
     EXPECT_STREQ(p.post.line1, "line");
+}
+
+TEST(FtnOneliner, LinesPastTheSecondAreJoinedAndACutIsMarked) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string line1;
+        std::string line2;
+    };
+    const std::string sixty(60, 'x');
+    const Case cases[] = {
+        {"four short lines keep every word",
+         "Author: a\rOneliner: |11Four lines from\rOneliner: another wall, every\rOneliner: |14word of them\r"
+         "Oneliner: kept in order\r",
+         "Four lines from another wall, every |14|word of them kept in order", ""},
+        {"wrapped at a blank into the second line",
+         "Author: a\rOneliner: " + std::string(40, 'a') + "\rOneliner: " + std::string(20, 'b') +
+             "\rOneliner: " + std::string(10, 'c') + "\r",
+         std::string(40, 'a') + " " + std::string(20, 'b'), std::string(10, 'c')},
+        {"ten lines of sixty: as much as two lines hold, then the mark",
+         "Author: a\r" + [&] {
+             std::string t;
+             for (int i = 0; i < 10; ++i) t += "Oneliner: " + sixty + "\r";
+             return t;
+         }(),
+         sixty, sixty.substr(0, 60) + " " + std::string(ftn::JOINED_CHARACTERS - 62, 'x') + CUT},
+        {"two lines as they are, a long one cut with the mark",
+         "Author: a\rOneliner: short\rOneliner: " + std::string(90, 'y') + "\r", "short",
+         std::string(ftn::POST_CHARACTERS - 1, 'y') + CUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ftn::ParsedOneliner p;
+        ASSERT_TRUE(ftn::parse_oneliner("IBBS1LINE", "InterBBS Oneliner", c.text, ftn::Charset::cp437, p));
+        EXPECT_EQ(std::string(p.post.line1), c.line1);
+        EXPECT_EQ(std::string(p.post.line2), c.line2);
+        expect_safe_stored(p.post.line1);
+        expect_safe_stored(p.post.line2);
+    }
+}
+
+// The address a message came from is its MSGID's, else its origin line's, else its carrier's;
+// a board refused by address stays refused whatever its Source line says.
+TEST(FtnOrigin, TheAddressComesFromTheMessageNotItsSourceLine) {
+    ftn::Address refused;
+    ASSERT_TRUE(ftn::parse_address("21:1/666", refused));
+    struct Case {
+        const char* name;
+        const char* msgid;
+        const char* origin_line;
+        bool carrier;
+    };
+    const Case cases[] = {
+        {"by MSGID", "21:1/666 0badf00d", "Elsewhere (21:1/101)", false},
+        {"by the origin line", "", "Spam Board renamed (21:1/666)", false},
+        {"by the origin line, a point of it with a domain", "", "x (21:1/666.0@fsxnet)", false},
+        {"by the carrier", "", "no address here", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ftn::ArrivedMessage m = layout_message("Author: a\rSource: A Nice Board\rOneliner: b\r");
+        m.msgid = c.msgid;
+        m.origin_line = c.origin_line;
+        m.has_carrier = c.carrier;
+        m.carrier = refused;
+        ftn::NetPost p;
+        ASSERT_TRUE(ftn::post_from_message(m, NOW, p));
+        ASSERT_TRUE(p.has_origin);
+        EXPECT_EQ(p.origin, refused);
+        EXPECT_STREQ(p.source, "A Nice Board");
+        NetSettings s;
+        s.refused_board_count = 1;
+        kit::copy_to_field(s.refused_boards[0].data(), s.refused_boards[0].size(), "21:1/666");
+        EXPECT_TRUE(net_refused(s, p.source, &p.origin, p.post.from));
+    }
+    ftn::ArrivedMessage none = layout_message("Author: a\rOneliner: b\r");
+    none.msgid.clear();
+    ftn::NetPost p;
+    ASSERT_TRUE(ftn::post_from_message(none, NOW, p));
+    EXPECT_FALSE(p.has_origin);
+}
+
+// A message without a MSGID is known again by what it holds.
+TEST(FtnOrigin, AMessageWithoutAMsgidIsKeyedByWhatItHolds) {
+    const auto key_of = [](ftn::ArrivedMessage m) {
+        ftn::NetPost p;
+        EXPECT_TRUE(ftn::post_from_message(m, NOW, p));
+        return p.seen_key;
+    };
+    ftn::ArrivedMessage m = layout_message("Author: a\rOneliner: hello\r");
+    m.msgid.clear();
+    m.origin_line = "Board (21:1/101)";
+    const std::uint64_t key = key_of(m);
+    EXPECT_NE(key, 0u);
+    EXPECT_EQ(key_of(m), key) << "the same message read again";
+    ftn::NetPost later;
+    ASSERT_TRUE(ftn::post_from_message(m, NOW + 86400, later));
+    EXPECT_EQ(later.seen_key, key) << "whatever the time it is read at";
+    ftn::ArrivedMessage other_text = m, other_date = m, other_board = m;
+    other_text.text = "Author: a\rOneliner: hello!\r";
+    other_date.written += 1;
+    other_board.origin_line = "Board (21:1/102)";
+    for (const ftn::ArrivedMessage& o : {other_text, other_date, other_board}) EXPECT_NE(key_of(o), key);
+    ftn::ArrivedMessage with_msgid = m;
+    with_msgid.msgid = "21:1/101 00000001";
+    EXPECT_EQ(key_of(with_msgid), ftn::msgid_key(with_msgid.msgid));
 }
