@@ -14,7 +14,7 @@
 #include "ftn/pipe_codes.h"
 #include "ftn/quip_kludge.h"
 #include "ftn/wall_echo.h"
-#include "kit/text_field.h"
+#include "tests/support/long_post.h"
 
 namespace {
 
@@ -55,32 +55,6 @@ std::size_t codes(const ftn::WallPost& p) {
         }
     }
     return n;
-}
-
-// A post of n characters: the first line full before the second begins, a colour change
-// every few characters, escapes of the kludge (%, ~, _, PC letters, blanks) among them.
-ftn::WallPost post_of(std::size_t n) {
-    static const std::string words = "Cut~me 100% _now_ caf\x82 or \xdbnever: the tosser keeps what it keeps! ";
-    std::string lines[2];
-    int colour = 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::string& line = lines[i < ftn::POST_CHARACTERS ? 0 : 1];
-        if (i % 9 == 4) {
-            colour = colour % 15 + 1;
-            line += "|" + std::to_string(colour) + "|";
-        }
-        // The layout carries no blank at either end of a line: none is put there.
-        const char c = words[i % words.size()];
-        const bool at_end = i == 0 || i + 1 == n || i + 1 == ftn::POST_CHARACTERS || i == ftn::POST_CHARACTERS;
-        line += c == ' ' && at_end ? '.' : c;
-    }
-    ftn::WallPost p;
-    kit::copy_to_field(p.from, n % 3 == 0 ? "ANONYMOUS" : "Quill Feathersworth");
-    kit::copy_to_field(p.line1, lines[0]);
-    kit::copy_to_field(p.line2, lines[1]);
-    p.colour = static_cast<std::int16_t>(n % 15 + 1);
-    p.signed_as = n % 3 == 0 ? ftn::Signed::anonymous : ftn::Signed::handle;
-    return p;
 }
 
 ftn::ArrivedMessage message_of(const ftn::WallPost& p, const std::vector<std::string>& kludge_lines) {
@@ -126,7 +100,7 @@ std::vector<std::string> with_kludge_mark(const std::vector<std::string>& kludge
 TEST(FtnKludgeCut, EveryLengthOfPostEveryCutOfEveryKludgeLine) {
     for (std::size_t n = 1; n <= 2 * ftn::POST_CHARACTERS; ++n) {
         SCOPED_TRACE("a post of " + std::to_string(n) + " characters");
-        const ftn::WallPost p = post_of(n);
+        const ftn::WallPost p = support::long_post(n);
         ftn::NetPost layout;
         ASSERT_TRUE(ftn::post_from_message(message_of(p, {}), NOW, layout));
         ASSERT_FALSE(layout.restored);
@@ -162,7 +136,7 @@ TEST(FtnKludgeCut, EveryLengthOfPostEveryCutOfEveryKludgeLine) {
 TEST(FtnKludgeCut, TheOlderDoorsLineCutAnywhereIsNeverTakenForWhole) {
     for (std::size_t n = 1; n <= 2 * ftn::POST_CHARACTERS; ++n) {
         SCOPED_TRACE("a post of " + std::to_string(n) + " characters");
-        const ftn::WallPost p = post_of(n);
+        const ftn::WallPost p = support::long_post(n);
         ftn::NetPost layout;
         ASSERT_TRUE(ftn::post_from_message(message_of(p, {}), NOW, layout));
         const std::string line = "\x01" + ftn::format_quip_line(p);

@@ -1,0 +1,225 @@
+// Long posts across Debian's crashmail, which keeps 99 bytes of a kludge line when it writes
+// JAM and cuts the rest: posts of every length up to two full lines, in colour, arrive on the
+// other board exactly; the older door's single kludge line, which crashmail cuts inside each
+// of its fields as the posts grow, gives the post or the layout's reading of it, never a post
+// cut short; a message in the plain layout with four Oneliner lines keeps every word.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ftn/echomail.h"
+#include "ftn/jam.h"
+#include "ftn/oneliner.h"
+#include "ftn/packet.h"
+#include "ftn/pipe_codes.h"
+#include "ftn/quip_kludge.h"
+#include "ftn/wall_echo.h"
+#include "kit/datafile.h"
+#include "kit/text_field.h"
+#include "tests/network/two_boards.h"
+#include "tests/support/long_post.h"
+#include "wall/jam_base.h"
+
+namespace {
+
+using network::AREA;
+using network::FtnSystem;
+constexpr std::int64_t FAR_FUTURE = 4102444800;
+constexpr std::uint32_t OLD_DOOR = 0x10000;  // serials of the older door's messages from here
+constexpr std::size_t LONGEST = 2 * ftn::POST_CHARACTERS;
+
+// The posts: every length with the first line filled first, then (so that a cut at 99 bytes
+// can fall in the second line too) a short sender and first line with a second of every length.
+ftn::WallPost post_number(std::size_t i) {
+    if (i <= LONGEST) return support::long_post(i);
+    ftn::WallPost p = support::long_post(i - LONGEST);
+    std::memcpy(p.line2, p.line1, sizeof p.line2);
+    kit::copy_to_field(p.line1, "hi |4|there");
+    kit::copy_to_field(p.from, "Jo");
+    return p;
+}
+constexpr std::size_t POSTS = LONGEST + ftn::POST_CHARACTERS;
+
+class LongPosts : public network::TwoBoards {
+protected:
+    // One message as a packet in the tosser's directory: the door's own (post_packet), or as
+    // the older door wrote it, its kludge one line however long.
+    void place(FtnSystem& board, const ftn::WallPost& p, std::uint32_t serial, bool older_door) {
+        ftn::EchoBoard echo;
+        ASSERT_TRUE(ftn::parse_address(board.address(), echo.address));
+        echo.area = AREA;
+        echo.board_name = "Board A";
+        std::string packet;
+        if (!older_door) {
+            ASSERT_TRUE(ftn::post_packet(echo, p, serial, network::local_now(), 0, packet));
+        } else {
+            packet = older_packet(echo, p, serial);
+        }
+        char file[16];
+        int err = 0;
+        ASSERT_TRUE(kit::place_new_file(board.local_dir().c_str(), serial, "pkt", packet.data(), packet.size(), file,
+                                        sizeof file, err))
+            << std::strerror(err);
+    }
+
+    static std::string older_packet(const ftn::EchoBoard& echo, const ftn::WallPost& p, std::uint32_t serial) {
+        const std::string text = ftn::format_oneliner(p, echo.board_name);
+        ftn::NewEchomail e;
+        e.area = echo.area;
+        e.origin = echo.address;
+        e.serial = serial;
+        e.pid = "QuipWall 1.0";
+        e.extra_kludges = {ftn::format_quip_line(p)};
+        e.text = text;
+        e.tear = "QuipWall 1.0";
+        e.origin_text = echo.board_name;
+        ftn::PacketHeader header;
+        header.orig = header.dest = echo.address;
+        header.created = network::local_now();
+        ftn::PackedMessage m;
+        m.orig = m.dest = echo.address;
+        char date[20];
+        ftn::format_packet_date(network::local_now(), date);
+        m.date = date;
+        m.to = "IBBS1LINE";
+        m.from = p.from;
+        m.subject = "InterBBS Oneliner";
+        m.body = ftn::compose_echomail(e);
+        std::string packet;
+        EXPECT_TRUE(ftn::write_packet(header, &m, 1, packet));
+        return packet;
+    }
+
+    // The messages of board's area, by their MSGID's serial.
+    std::map<std::uint32_t, ftn::ArrivedMessage> messages_on(FtnSystem& board) {
+        std::map<std::uint32_t, ftn::ArrivedMessage> out;
+        JamBase base;
+        if (!base.open(board.jam_base().c_str(), true)) return out;
+        EXPECT_EQ(base.lock(), kit::LockResult::locked);
+        std::uint32_t position = 0;
+        for (;;) {
+            const auto r = ftn::jam::read_after(base, position, 1000, [&](const ftn::jam::Message& m) {
+                const std::size_t blank = m.text.msgid.find(' ');
+                if (blank != std::string::npos)
+                    out[static_cast<std::uint32_t>(std::stoul(m.text.msgid.substr(blank + 1), nullptr, 16))] = m.text;
+                return true;
+            });
+            if (r.last == position) break;
+            position = r.last;
+        }
+        return out;
+    }
+};
+
+bool same_post(const ftn::WallPost& a, const ftn::WallPost& b) {
+    return std::string(a.from) == b.from && std::string(a.line1) == b.line1 && std::string(a.line2) == b.line2 &&
+           a.colour == b.colour && a.signed_as == b.signed_as;
+}
+
+// Each character a caller sees of a post with its colour after it, a line's end as a newline.
+std::string shown(const ftn::WallPost& p) {
+    std::string out;
+    int colour = p.colour;
+    for (const char* line : {p.line1, p.line2}) {
+        const std::string_view s(line);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            int v = 0;
+            if (const std::size_t length = ftn::stored_code_at(s, i, v)) {
+                colour = v;
+                i += length - 1;
+                continue;
+            }
+            out += s[i] == '|' ? ftn::PLAIN_BAR : s[i];
+            out += static_cast<char>('A' + colour);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// Which of the older door's fields crashmail's cut falls in: 0 sender, 1 and 2 the lines, 3
+// none (the line kept whole).
+int field_cut(const std::string& whole, std::size_t kept) {
+    if (kept >= whole.size()) return 3;
+    int blanks = 0;
+    for (std::size_t i = 0; i < kept; ++i) blanks += whole[i] == ' ';
+    // "QUIPWALL: 1 <colour> <signed> <from> <line1> <line2>": the sender after the fourth blank.
+    return blanks <= 4 ? 0 : blanks - 4;
+}
+
+}  // namespace
+
+TEST_F(LongPosts, EveryLengthArrivesExactlyAndTheOlderDoorsCutLineIsNeverTakenWhole) {
+    for (std::size_t n = 1; n <= POSTS; ++n) {
+        ASSERT_NO_FATAL_FAILURE(place(a, post_number(n), static_cast<std::uint32_t>(n), false));
+        ASSERT_NO_FATAL_FAILURE(place(a, post_number(n), OLD_DOOR + static_cast<std::uint32_t>(n), true));
+    }
+    carry(a, b);
+    const auto on_b = messages_on(b);
+    ASSERT_EQ(on_b.size(), 2 * POSTS) << b.log();
+
+    int cut_in[4] = {};
+    for (std::size_t n = 1; n <= POSTS; ++n) {
+        SCOPED_TRACE("post " + std::to_string(n));
+        const ftn::WallPost want = post_number(n);
+        const ftn::ArrivedMessage& ours = on_b.at(static_cast<std::uint32_t>(n));
+        ftn::NetPost got;
+        ASSERT_TRUE(ftn::post_from_message(ours, FAR_FUTURE, got));
+        EXPECT_TRUE(got.restored);
+        EXPECT_TRUE(same_post(got.post, want)) << "[" << got.post.line1 << "] [" << got.post.line2 << "]";
+
+        const ftn::ArrivedMessage& older = on_b.at(OLD_DOOR + static_cast<std::uint32_t>(n));
+        ASSERT_EQ(older.quipwall.size(), 1u);
+        const std::string whole = ftn::format_quip_line(want);
+        ++cut_in[field_cut(whole, std::string("QUIPWALL: ").size() + older.quipwall[0].size())];
+        ftn::NetPost from_older;
+        ASSERT_TRUE(ftn::post_from_message(older, FAR_FUTURE, from_older));
+        ftn::ArrivedMessage layout_only = older;
+        layout_only.quipwall.clear();
+        ftn::NetPost layout;
+        ASSERT_TRUE(ftn::post_from_message(layout_only, FAR_FUTURE, layout));
+        if (from_older.restored)
+            EXPECT_TRUE(same_post(from_older.post, want)) << "[" << from_older.post.line2 << "]";
+        else
+            EXPECT_TRUE(same_post(from_older.post, layout.post));
+        EXPECT_EQ(shown(layout.post), shown(want)) << "the layout's reading shows what the post shows";
+    }
+    EXPECT_GT(cut_in[0] + cut_in[1], 0) << "crashmail cut the older line inside its sender or first line";
+    EXPECT_GT(cut_in[2], 0) << "and inside its second line";
+    EXPECT_GT(cut_in[3], 0) << "and kept short ones whole";
+}
+
+TEST_F(LongPosts, APlainLayoutWithFourOnelinerLinesKeepsEveryWord) {
+    ftn::PacketHeader header;
+    ASSERT_TRUE(ftn::parse_address(b.address(), header.orig));
+    header.dest = header.orig;
+    header.created = network::local_now();
+    ftn::PackedMessage m;
+    m.orig = m.dest = header.orig;
+    char date[20];
+    ftn::format_packet_date(network::local_now(), date);
+    m.date = date;
+    m.to = "IBBS1LINE";
+    m.from = "Sk8r";
+    m.subject = "InterBBS Oneliner";
+    m.body = std::string("AREA:") + AREA + "\r\x01MSGID: " + b.address() + " 00000777\r\x01" "CHRS: CP437 2\r" +
+             "Author: Sk8r\rSource: The Rink\rOneliner: |11Four lines from\rOneliner: another wall, every\r"
+             "Oneliner: |14word of them\rOneliner: kept in order\r--- x\r * Origin: The Rink (" + b.address() + ")\r";
+    std::string packet;
+    ASSERT_TRUE(ftn::write_packet(header, &m, 1, packet));
+    char file[16];
+    int err = 0;
+    ASSERT_TRUE(kit::place_new_file(b.local_dir().c_str(), 0x777, "pkt", packet.data(), packet.size(), file,
+                                    sizeof file, err));
+    carry(b, a);
+    const auto on_a = messages_on(a);
+    ASSERT_EQ(on_a.size(), 1u) << a.log();
+    ftn::NetPost p;
+    ASSERT_TRUE(ftn::post_from_message(on_a.begin()->second, FAR_FUTURE, p));
+    EXPECT_EQ(p.post.colour, 11);
+    EXPECT_STREQ(p.post.line1, "Four lines from another wall, every |14|word of them kept in order");
+    EXPECT_STREQ(p.post.line2, "");
+}
