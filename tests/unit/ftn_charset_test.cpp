@@ -9,6 +9,9 @@
 #include "ftn/pc_letters.h"
 #include "ftn/remote_text.h"
 #include "ftn/wall_echo.h"
+#include "kit/text_field.h"
+#include "wall/net_export.h"
+#include "wall/net_settings.h"
 
 using namespace std::string_literals;
 
@@ -116,4 +119,41 @@ TEST(FtnCharsets, PostsGoOutInUtf8WhenSetAndReadBackAsThePcSet) {
     EXPECT_STREQ(back.post.line1, "caf\x82 |12|\xdb\xdb");
     EXPECT_STREQ(back.post.from, p.from);
     EXPECT_STREQ(back.source, "Caf\x82 Board");
+}
+
+// FtnCharset in QUIPWALL.CFG sets the set the board's packets are written in.
+TEST(FtnCharsets, TheKeywordChoosesTheSetOfThePostsSent) {
+    const NetSettings saved = net_settings;
+    struct Case {
+        const char* value;
+        ftn::Charset in_force;  // from UTF-8 before
+    };
+    const Case cases[] = {{"CP437", ftn::Charset::cp437}, {"cp437", ftn::Charset::cp437},
+                          {"UTF-8", ftn::Charset::utf8},  {"utf8", ftn::Charset::utf8},
+                          {"LATIN-1", ftn::Charset::utf8}, {"", ftn::Charset::utf8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        net_settings = NetSettings{};
+        net_settings.charset = ftn::Charset::utf8;
+        ASSERT_TRUE(net_keyword("FTNCHARSET", c.value));
+        EXPECT_EQ(net_settings.charset, c.in_force);
+    }
+    NetSettings s;
+    ASSERT_TRUE(ftn::parse_address("99:1/100", s.address));
+    s.has_address = true;
+    kit::copy_to_field(s.area, "QUIPWALL");
+    for (const ftn::Charset set : {ftn::Charset::cp437, ftn::Charset::utf8}) {
+        s.charset = set;
+        std::string packet;
+        ASSERT_TRUE(net_post_packet(s, net_post_of("Ren\x82", "caf\x82", "", 7, ftn::Signed::handle), 1, 1798190000,
+                                    packet));
+        ftn::ArrivedMessage m;
+        ftn::messages_of_packet(packet, [&](const ftn::ArrivedMessage& a) {
+            m = a;
+            return true;
+        });
+        EXPECT_EQ(m.chrs, set == ftn::Charset::utf8 ? "UTF-8 4" : "CP437 2");
+        EXPECT_NE(m.text.find(set == ftn::Charset::utf8 ? "caf\xc3\xa9" : "caf\x82"), std::string::npos);
+    }
+    net_settings = saved;
 }
