@@ -22,9 +22,13 @@ bool post_packet(const EchoBoard& board, const WallPost& post, std::uint32_t ser
     header.created = local_time;
     kit::copy_to_field(header.password, board.password);  // a packet holds eight bytes of it
 
+    // The texts in the set the board sends; the kludge is ASCII whatever it is.
     const bool utf8 = board.charset == Charset::utf8;
-    const std::string text = format_oneliner(post, board.board_name);
-    const std::string origin = std::string(board.board_name);
+    const auto sent = [utf8](std::string_view pc, std::size_t most = std::string::npos) {
+        return utf8 ? utf8_from_pc(pc, most) : std::string(pc.substr(0, most));
+    };
+    const std::string text = sent(format_oneliner(post, board.board_name));
+    const std::string origin = sent(board.board_name);
     NewEchomail echo;
     echo.chrs = utf8 ? "UTF-8 4" : "CP437 2";
     echo.area = board.area;
@@ -33,11 +37,9 @@ bool post_packet(const EchoBoard& board, const WallPost& post, std::uint32_t ser
     echo.tzutc_minutes = zone_minutes;
     echo.pid = QUIPWALL_PID;
     echo.extra_kludges = format_quip_kludges(post);
-    const std::string text_sent = utf8 ? utf8_from_pc(text) : text;
-    const std::string origin_sent = utf8 ? utf8_from_pc(origin) : origin;
-    echo.text = text_sent;
+    echo.text = text;
     echo.tear = QUIPWALL_PID;
-    echo.origin_text = origin_sent;
+    echo.origin_text = origin;
 
     PackedMessage m;
     m.orig = board.address;
@@ -46,8 +48,7 @@ bool post_packet(const EchoBoard& board, const WallPost& post, std::uint32_t ser
     format_packet_date(local_time, date);
     m.date = date;
     m.to.assign(ONELINER_TO);
-    const std::string_view from{post.from, strnlen(post.from, POST_FROM)};
-    m.from = utf8 ? utf8_from_pc(from, FROM_NAME_FIELD - 1) : std::string(from);
+    m.from = sent({post.from, strnlen(post.from, POST_FROM)}, FROM_NAME_FIELD - 1);
     m.subject.assign(ONELINER_SUBJECT);
     m.body = compose_echomail(echo);
     return write_packet(header, &m, 1, packet);
@@ -56,7 +57,7 @@ bool post_packet(const EchoBoard& board, const WallPost& post, std::uint32_t ser
 namespace {
 
 // A stored line's characters as a caller sees them, its codes left out, a bar of the text in
-// either form (the layout writes it as the plain bar).
+// either form (the layout writes it as the plain bar); a sender's as the layout reads it.
 std::string shown_text(const char* line) {
     const std::string_view s{line, strnlen(line, POST_LINE)};
     std::string out;
@@ -74,13 +75,6 @@ std::string shown_text(const char* line) {
     return out;
 }
 
-std::string_view trimmed(const char* text, std::size_t cap) {
-    std::string_view s{text, strnlen(text, cap)};
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 // The post of an older door's kludge line (the last, as that door reads them), when it shows
 // just what the layout beside it shows. That line carries no length: cut anywhere inside its
 // second line it still reads as a post, and only the layout, which tossers carry whole, can
@@ -90,7 +84,7 @@ bool older_kludge(const std::vector<std::string>& values, const WallPost& layout
         if (it->rfind("1 ", 0) != 0) continue;
         WallPost post;
         if (!parse_quip_kludge(*it, post)) return false;
-        if (trimmed(post.from, POST_FROM) != trimmed(layout.from, POST_FROM) ||
+        if (shown_text(post.from) != shown_text(layout.from) ||
             shown_text(post.line1) != shown_text(layout.line1) || shown_text(post.line2) != shown_text(layout.line2))
             return false;
         out = post;

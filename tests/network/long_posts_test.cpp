@@ -53,44 +53,49 @@ protected:
         echo.area = AREA;
         echo.board_name = "Board A";
         std::string packet;
-        if (!older_door) {
+        if (older_door)
+            packet = packet_of(echo.address, p.from, serial, ftn::format_oneliner(p, echo.board_name),
+                               {ftn::format_quip_line(p)});
+        else
             ASSERT_TRUE(ftn::post_packet(echo, p, serial, network::local_now(), 0, packet));
-        } else {
-            packet = older_packet(echo, p, serial);
-        }
-        char file[16];
-        int err = 0;
-        ASSERT_TRUE(kit::place_new_file(board.local_dir().c_str(), serial, "pkt", packet.data(), packet.size(), file,
-                                        sizeof file, err))
-            << std::strerror(err);
+        put(board, serial, packet);
     }
 
-    static std::string older_packet(const ftn::EchoBoard& echo, const ftn::WallPost& p, std::uint32_t serial) {
-        const std::string text = ftn::format_oneliner(p, echo.board_name);
+    // A packet of one message in the layout from address, with the kludges given.
+    static std::string packet_of(const ftn::Address& address, const std::string& from, std::uint32_t serial,
+                                 const std::string& text, std::vector<std::string> kludges) {
         ftn::NewEchomail e;
-        e.area = echo.area;
-        e.origin = echo.address;
+        e.area = AREA;
+        e.origin = address;
         e.serial = serial;
         e.pid = "QuipWall 1.0";
-        e.extra_kludges = {ftn::format_quip_line(p)};
+        e.extra_kludges = std::move(kludges);
         e.text = text;
         e.tear = "QuipWall 1.0";
-        e.origin_text = echo.board_name;
+        e.origin_text = "Board A";
         ftn::PacketHeader header;
-        header.orig = header.dest = echo.address;
+        header.orig = header.dest = address;
         header.created = network::local_now();
         ftn::PackedMessage m;
-        m.orig = m.dest = echo.address;
+        m.orig = m.dest = address;
         char date[20];
         ftn::format_packet_date(network::local_now(), date);
         m.date = date;
         m.to = "IBBS1LINE";
-        m.from = p.from;
+        m.from = from;
         m.subject = "InterBBS Oneliner";
         m.body = ftn::compose_echomail(e);
         std::string packet;
         EXPECT_TRUE(ftn::write_packet(header, &m, 1, packet));
         return packet;
+    }
+
+    void put(FtnSystem& board, std::uint32_t serial, const std::string& packet) {
+        char file[16];
+        int err = 0;
+        ASSERT_TRUE(kit::place_new_file(board.local_dir().c_str(), serial, "pkt", packet.data(), packet.size(), file,
+                                        sizeof file, err))
+            << std::strerror(err);
     }
 
     // The messages of board's area, by their MSGID's serial.
@@ -113,32 +118,6 @@ protected:
         return out;
     }
 };
-
-bool same_post(const ftn::WallPost& a, const ftn::WallPost& b) {
-    return std::string(a.from) == b.from && std::string(a.line1) == b.line1 && std::string(a.line2) == b.line2 &&
-           a.colour == b.colour && a.signed_as == b.signed_as;
-}
-
-// Each character a caller sees of a post with its colour after it, a line's end as a newline.
-std::string shown(const ftn::WallPost& p) {
-    std::string out;
-    int colour = p.colour;
-    for (const char* line : {p.line1, p.line2}) {
-        const std::string_view s(line);
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            int v = 0;
-            if (const std::size_t length = ftn::stored_code_at(s, i, v)) {
-                colour = v;
-                i += length - 1;
-                continue;
-            }
-            out += s[i] == '|' ? ftn::PLAIN_BAR : s[i];
-            out += static_cast<char>('A' + colour);
-        }
-        out += '\n';
-    }
-    return out;
-}
 
 // Which of the older door's fields crashmail's cut falls in: 0 sender, 1 and 2 the lines, 3
 // none (the line kept whole).
@@ -169,7 +148,7 @@ TEST_F(LongPosts, EveryLengthArrivesExactlyAndTheOlderDoorsCutLineIsNeverTakenWh
         ftn::NetPost got;
         ASSERT_TRUE(ftn::post_from_message(ours, FAR_FUTURE, got));
         EXPECT_TRUE(got.restored);
-        EXPECT_TRUE(same_post(got.post, want)) << "[" << got.post.line1 << "] [" << got.post.line2 << "]";
+        EXPECT_TRUE(support::same_post(got.post, want)) << "[" << got.post.line1 << "] [" << got.post.line2 << "]";
 
         const ftn::ArrivedMessage& older = on_b.at(OLD_DOOR + static_cast<std::uint32_t>(n));
         ASSERT_EQ(older.quipwall.size(), 1u);
@@ -182,10 +161,10 @@ TEST_F(LongPosts, EveryLengthArrivesExactlyAndTheOlderDoorsCutLineIsNeverTakenWh
         ftn::NetPost layout;
         ASSERT_TRUE(ftn::post_from_message(layout_only, FAR_FUTURE, layout));
         if (from_older.restored)
-            EXPECT_TRUE(same_post(from_older.post, want)) << "[" << from_older.post.line2 << "]";
+            EXPECT_TRUE(support::same_post(from_older.post, want)) << "[" << from_older.post.line2 << "]";
         else
-            EXPECT_TRUE(same_post(from_older.post, layout.post));
-        EXPECT_EQ(shown(layout.post), shown(want)) << "the layout's reading shows what the post shows";
+            EXPECT_TRUE(support::same_post(from_older.post, layout.post));
+        EXPECT_EQ(support::shown(layout.post), support::shown(want)) << "the layout's reading shows what the post shows";
     }
     EXPECT_GT(cut_in[0] + cut_in[1], 0) << "crashmail cut the older line inside its sender or first line";
     EXPECT_GT(cut_in[2], 0) << "and inside its second line";
@@ -193,27 +172,13 @@ TEST_F(LongPosts, EveryLengthArrivesExactlyAndTheOlderDoorsCutLineIsNeverTakenWh
 }
 
 TEST_F(LongPosts, APlainLayoutWithFourOnelinerLinesKeepsEveryWord) {
-    ftn::PacketHeader header;
-    ASSERT_TRUE(ftn::parse_address(b.address(), header.orig));
-    header.dest = header.orig;
-    header.created = network::local_now();
-    ftn::PackedMessage m;
-    m.orig = m.dest = header.orig;
-    char date[20];
-    ftn::format_packet_date(network::local_now(), date);
-    m.date = date;
-    m.to = "IBBS1LINE";
-    m.from = "Sk8r";
-    m.subject = "InterBBS Oneliner";
-    m.body = std::string("AREA:") + AREA + "\r\x01MSGID: " + b.address() + " 00000777\r\x01" "CHRS: CP437 2\r" +
-             "Author: Sk8r\rSource: The Rink\rOneliner: |11Four lines from\rOneliner: another wall, every\r"
-             "Oneliner: |14word of them\rOneliner: kept in order\r--- x\r * Origin: The Rink (" + b.address() + ")\r";
-    std::string packet;
-    ASSERT_TRUE(ftn::write_packet(header, &m, 1, packet));
-    char file[16];
-    int err = 0;
-    ASSERT_TRUE(kit::place_new_file(b.local_dir().c_str(), 0x777, "pkt", packet.data(), packet.size(), file,
-                                    sizeof file, err));
+    ftn::Address address;
+    ASSERT_TRUE(ftn::parse_address(b.address(), address));
+    put(b, 0x777,
+        packet_of(address, "Sk8r", 0x777,
+                  "Author: Sk8r\rSource: The Rink\rOneliner: |11Four lines from\rOneliner: another wall, every\r"
+                  "Oneliner: |14word of them\rOneliner: kept in order\r",
+                  {}));
     carry(b, a);
     const auto on_a = messages_on(a);
     ASSERT_EQ(on_a.size(), 1u) << a.log();

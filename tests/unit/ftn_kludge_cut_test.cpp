@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "ftn/echomail.h"
@@ -20,27 +19,6 @@ namespace {
 
 constexpr std::int64_t NOW = 1798190000;
 constexpr std::size_t CRASHMAIL_KEEPS = 99;
-
-// What a caller sees of a post: each character with its colour, the second line going on in
-// the colour the first ended in; a bar of the text in either of its forms.
-std::vector<std::pair<char, int>> cells(const ftn::WallPost& p) {
-    std::vector<std::pair<char, int>> out;
-    int colour = p.colour;
-    for (const char* line : {p.line1, p.line2}) {
-        const std::string_view s(line);
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            int v = 0;
-            if (const std::size_t length = ftn::stored_code_at(s, i, v)) {
-                colour = v;
-                i += length - 1;
-                continue;
-            }
-            out.emplace_back(s[i] == '|' ? ftn::PLAIN_BAR : s[i], colour);
-        }
-        out.emplace_back('\n', 0);
-    }
-    return out;
-}
 
 std::size_t codes(const ftn::WallPost& p) {
     std::size_t n = 0;
@@ -70,23 +48,18 @@ ftn::ArrivedMessage message_of(const ftn::WallPost& p, const std::vector<std::st
     return m;
 }
 
-bool same_post(const ftn::WallPost& a, const ftn::WallPost& b) {
-    return std::string(a.from) == b.from && std::string(a.line1) == b.line1 && std::string(a.line2) == b.line2 &&
-           a.colour == b.colour && a.signed_as == b.signed_as;
-}
-
 // Reads the message and checks what it gives against the post and its layout reading.
 void expect_exact_or_layout(const ftn::WallPost& p, const ftn::WallPost& layout,
                             const std::vector<std::string>& kludge_lines, std::size_t& exact) {
     ftn::NetPost got;
     ASSERT_TRUE(ftn::post_from_message(message_of(p, kludge_lines), NOW, got));
     if (got.restored) {
-        ASSERT_TRUE(same_post(got.post, p)) << "a restored post is the post: [" << got.post.line1 << "] ["
+        ASSERT_TRUE(support::same_post(got.post, p)) << "a restored post is the post: [" << got.post.line1 << "] ["
                                             << got.post.line2 << "]";
         ++exact;
         return;
     }
-    ASSERT_TRUE(same_post(got.post, layout)) << "otherwise the layout's reading";
+    ASSERT_TRUE(support::same_post(got.post, layout)) << "otherwise the layout's reading";
 }
 
 std::vector<std::string> with_kludge_mark(const std::vector<std::string>& kludges) {
@@ -104,7 +77,7 @@ TEST(FtnKludgeCut, EveryLengthOfPostEveryCutOfEveryKludgeLine) {
         ftn::NetPost layout;
         ASSERT_TRUE(ftn::post_from_message(message_of(p, {}), NOW, layout));
         ASSERT_FALSE(layout.restored);
-        ASSERT_EQ(cells(layout.post), cells(p)) << "the layout shows what the post shows";
+        ASSERT_EQ(support::shown(layout.post), support::shown(p)) << "the layout shows what the post shows";
         ASSERT_LE(codes(layout.post), codes(p)) << "and adds no code";
 
         const std::vector<std::string> lines = with_kludge_mark(ftn::format_quip_kludges(p));
