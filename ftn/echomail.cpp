@@ -115,16 +115,23 @@ bool msgid_address(std::string_view msgid, Address& out) {
     return parse_address(msgid.substr(0, blank), out);
 }
 
-bool message_origin(const ArrivedMessage& m, Address& out) {
-    if (msgid_address(m.msgid, out)) return true;
+Origins message_origins(const ArrivedMessage& m) {
+    Origins o;
+    const auto add = [&o](const Address& a) {
+        for (std::size_t i = 0; i < o.count; ++i)
+            if (o.list[i] == a) return;
+        o.list[o.count++] = a;
+    };
+    Address a;
+    if (msgid_address(m.msgid, a)) add(a);
     std::string_view line = m.origin_line;
     while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
     const std::size_t open = line.rfind('(');
     if (!line.empty() && line.back() == ')' && open != std::string_view::npos &&
-        parse_address(line.substr(open + 1, line.size() - open - 2), out))
-        return true;
-    if (m.has_carrier) out = m.carrier;
-    return m.has_carrier;
+        parse_address(line.substr(open + 1, line.size() - open - 2), a))
+        add(a);
+    if (o.count == 0 && m.has_carrier) add(m.carrier);
+    return o;
 }
 
 }  // namespace ftn

@@ -3,6 +3,7 @@
 // apart again for one that arrived, whether from a packet or from a JAM base's subfields.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,9 +66,14 @@ void take_kludge(std::string_view kludge, ArrivedMessage& m);
 // or a point): the board the message was written on.
 bool msgid_address(std::string_view msgid, Address& out);
 
-// The address of the board a message came from, as refusals and the history name it: its
-// MSGID's, else the one its origin line ends with ("(21:1/101)"), else its carrier's. Each is
-// what some board wrote, but not what the message's own Source line claims.
-bool message_origin(const ArrivedMessage& m, Address& out);
+// The addresses a message gives for the board it came from: its MSGID's and the one its origin
+// line ends with ("(21:1/101)"), each once, in that order; its carrier's only when it has
+// neither (a packet that came through a hub may carry the hub's). Each is what some board
+// wrote, but none is what the message's own Source line claims.
+struct Origins {
+    std::array<Address, 2> list{};
+    std::size_t count = 0;
+};
+Origins message_origins(const ArrivedMessage& m);
 
 }  // namespace ftn

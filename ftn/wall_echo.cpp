@@ -109,7 +109,9 @@ bool post_from_message(const ArrivedMessage& m, std::int64_t now, NetPost& out) 
     }
     std::memcpy(p.source, layout.source, sizeof p.source);
     p.msgid = m.msgid;
-    p.has_origin = message_origin(m, p.origin);
+    p.origins = message_origins(m);
+    p.has_origin = p.origins.count > 0;
+    if (p.has_origin) p.origin = p.origins.list[0];
     p.seen_key = msgid_key(m.msgid);
     if (p.seen_key == 0)
         p.seen_key = content_key(p.has_origin ? &p.origin : nullptr, m.has_written ? m.written : 0, m.from, m.text);

@@ -40,8 +40,9 @@ bool post_packet(const EchoBoard& board, const WallPost& post, std::uint32_t ser
 struct NetPost {
     WallPost post;
     char source[POST_SOURCE] = {};  // the board it came from, by name (empty when not said)
-    Address origin;                 // the board it came from (ftn::message_origin)
+    Address origin;                 // the board it came from: the first of origins
     bool has_origin = false;
+    Origins origins;                // every address it gives for that board (message_origins)
     std::string msgid;              // as carried (empty when none)
     std::uint64_t seen_key = 0;     // for the seen set: the MSGID's key, or without one the
                                     // key of what the message holds

@@ -187,7 +187,7 @@ NetImport net_import(const char* wall, const NetSettings& s, const wallfile::Hoo
                     ++result.seen;
                     continue;
                 }
-                if (net_refused(s, p.source, p.has_origin ? &p.origin : nullptr, p.post.from)) {
+                if (net_refused(s, p)) {
                     ++result.refused;
                     continue;
                 }

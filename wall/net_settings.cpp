@@ -99,3 +99,11 @@ bool net_refused(const NetSettings& s, std::string_view board, const ftn::Addres
     }
     return false;
 }
+
+bool net_refused(const NetSettings& s, const ftn::NetPost& p) {
+    const std::string_view author{p.post.from, strnlen(p.post.from, sizeof p.post.from)};
+    if (p.origins.count == 0) return net_refused(s, p.source, nullptr, author);
+    for (std::size_t i = 0; i < p.origins.count; ++i)
+        if (net_refused(s, p.source, &p.origins.list[i], author)) return true;
+    return false;
+}

@@ -11,6 +11,7 @@
 #include "ftn/address.h"
 #include "ftn/post.h"
 #include "ftn/remote_text.h"
+#include "ftn/wall_echo.h"
 
 constexpr std::size_t NET_PATH = 256;
 constexpr std::size_t NET_AREA = 61;      // an echo tag
@@ -46,8 +47,12 @@ bool net_exports(const NetSettings& s);
 // Whether posts are taken from the network: FtnImport and the base are set.
 bool net_imports(const NetSettings& s);
 
-// Whether a post from board (its name as its Source line says it) or origin (the address it
-// came from, ftn::message_origin, when known) by author is refused; names are matched without
+// Whether a post from board (its name as its Source line says it) or origin (an address it
+// gives for the board it came from, ftn::message_origins, when known) by author is refused; names are matched without
 // regard to case. A refused address matches the address whatever Source line the message
 // carries; a refused name matches only the name a board gives itself, which any board can give.
 bool net_refused(const NetSettings& s, std::string_view board, const ftn::Address* origin, std::string_view author);
+// Whether a network post is refused: by its Source line's name, by any address it gives for
+// the board it came from (so that a refused board is not let in by a MSGID of another's), or
+// by its author.
+bool net_refused(const NetSettings& s, const ftn::NetPost& p);

@@ -549,6 +549,7 @@ TEST(FtnOrigin, TheAddressComesFromTheMessageNotItsSourceLine) {
         {"by the origin line", "", "Spam Board renamed (21:1/666)", false},
         {"by the origin line, a point of it with a domain", "", "x (21:1/666.0@fsxnet)", false},
         {"by the carrier", "", "no address here", true},
+        {"by the origin line under another's MSGID", "21:1/101 00000001", "Spam (21:1/666)", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -560,13 +561,23 @@ TEST(FtnOrigin, TheAddressComesFromTheMessageNotItsSourceLine) {
         ftn::NetPost p;
         ASSERT_TRUE(ftn::post_from_message(m, NOW, p));
         ASSERT_TRUE(p.has_origin);
-        EXPECT_EQ(p.origin, refused);
         EXPECT_STREQ(p.source, "A Nice Board");
         NetSettings s;
+        EXPECT_FALSE(net_refused(s, p));
         s.refused_board_count = 1;
         kit::copy_to_field(s.refused_boards[0].data(), s.refused_boards[0].size(), "21:1/666");
-        EXPECT_TRUE(net_refused(s, p.source, &p.origin, p.post.from));
+        EXPECT_TRUE(net_refused(s, p));
+        kit::copy_to_field(s.refused_boards[0].data(), s.refused_boards[0].size(), "A Nice Board");
+        EXPECT_TRUE(net_refused(s, p)) << "the name form matches the Source line, whatever the address";
     }
+    // A packet from a hub: its carrier is the hub's, and refusing the hub does not refuse the
+    // boards behind it that say where they are.
+    ftn::ArrivedMessage behind = layout_message("Author: a\rOneliner: b\r");
+    behind.has_carrier = true;
+    behind.carrier = refused;
+    ftn::NetPost via_hub;
+    ASSERT_TRUE(ftn::post_from_message(behind, NOW, via_hub));
+    EXPECT_NE(via_hub.origin, refused);
     ftn::ArrivedMessage none = layout_message("Author: a\rOneliner: b\r");
     none.msgid.clear();
     ftn::NetPost p;
