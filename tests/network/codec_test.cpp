@@ -1,8 +1,11 @@
-// Long posts across Debian's crashmail, which keeps 99 bytes of a kludge line when it writes
-// JAM and cuts the rest: posts of every length up to two full lines, in colour, arrive on the
-// other board exactly; the older door's single kludge line, which crashmail cuts inside each
-// of its fields as the posts grow, gives the post or the layout's reading of it, never a post
-// cut short; a message in the plain layout with four Oneliner lines keeps every word.
+// Wall messages across Debian's crashmail as the codec writes and reads them. Long posts:
+// crashmail keeps 99 bytes of a kludge line when it writes JAM and cuts the rest, yet posts of
+// every length up to two full lines, in colour, arrive on the other board exactly; the older
+// door's single kludge line, which crashmail cuts inside each of its fields as the posts grow,
+// gives the post or the layout's reading of it, never a post cut short; a message in the plain
+// layout with four Oneliner lines keeps every word. Other boards' sets and controls: CP850,
+// CP866 and LATIN-1 messages keep their letters, an OSC string and 8-bit C1 controls vanish
+// whole, and a board refused by address stays refused under another Source.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,6 +25,7 @@
 #include "tests/network/two_boards.h"
 #include "tests/support/long_post.h"
 #include "wall/jam_base.h"
+#include "wall/net_settings.h"
 
 namespace {
 
@@ -63,8 +67,10 @@ protected:
 
     // A packet of one message in the layout from address, with the kludges given.
     static std::string packet_of(const ftn::Address& address, const std::string& from, std::uint32_t serial,
-                                 const std::string& text, std::vector<std::string> kludges) {
+                                 const std::string& text, std::vector<std::string> kludges,
+                                 std::string_view chrs = "CP437 2") {
         ftn::NewEchomail e;
+        e.chrs = chrs;
         e.area = AREA;
         e.origin = address;
         e.serial = serial;
@@ -187,4 +193,41 @@ TEST_F(LongPosts, APlainLayoutWithFourOnelinerLinesKeepsEveryWord) {
     EXPECT_EQ(p.post.colour, 11);
     EXPECT_STREQ(p.post.line1, "Four lines from another wall, every |14|word of them kept in order");
     EXPECT_STREQ(p.post.line2, "");
+}
+
+TEST_F(LongPosts, OtherSetsKeepTheirLettersControlsGoAndARefusedAddressStaysRefused) {
+    ftn::Address address;
+    ASSERT_TRUE(ftn::parse_address(b.address(), address));
+    struct Case {
+        const char* chrs;
+        const char* text;
+        const char* line1;  // as the wall holds it, in the PC set
+    };
+    const Case cases[] = {
+        {"CP850 2", "caf\x82 na\x8bve \xb7 \xc6", "caf\x82 na\x8bve A a"},
+        {"CP866 2", "\x8f\xe0\xa8\xa2\xa5\xe2 \xa2\xe1\xa5\xac!", "Privet vsem!"},
+        {"LATIN-1 2", "Ren\xe9 ZAP \x1b]0;title\x07" "END \x9b" "31mred\x9d" "0;x\x9c \xe6", "Ren\x82 ZAP END red \x91"},
+    };
+    std::uint32_t serial = 0x900;
+    for (const Case& c : cases) {
+        put(b, serial, packet_of(address, "Someone", serial, std::string("Author: Someone\rSource: Elsewhere\rOneliner: ") + c.text + "\r",
+                                 {}, c.chrs));
+        ++serial;
+    }
+    carry(b, a);
+    const auto on_a = messages_on(a);
+    ASSERT_EQ(on_a.size(), std::size(cases)) << a.log();
+    NetSettings refusing;
+    refusing.refused_board_count = 1;
+    kit::copy_to_field(refusing.refused_boards[0].data(), refusing.refused_boards[0].size(), b.address());
+    std::size_t i = 0;
+    for (const auto& [number, m] : on_a) {
+        SCOPED_TRACE(cases[i].chrs);
+        ftn::NetPost p;
+        ASSERT_TRUE(ftn::post_from_message(m, FAR_FUTURE, p));
+        EXPECT_STREQ(p.post.line1, cases[i].line1);
+        EXPECT_STREQ(p.source, "Elsewhere");
+        EXPECT_TRUE(net_refused(refusing, p)) << "refused by " << b.address() << " whatever its Source says";
+        ++i;
+    }
 }
