@@ -18,6 +18,12 @@ constexpr char SEPARATOR = '~';  // between version 2's fields
 // The most bytes of the joined parts a reader takes: three fields of the record, every byte
 // escaped, are well under it.
 constexpr std::size_t JOINED_MOST = 4096;
+// The longest joined parts (the colour, the signature, four separators, the sender and two
+// lines with every byte escaped) and the fewest bytes a part holds.
+constexpr std::size_t JOINED_LONGEST = 2 + 1 + 4 + 3 * (POST_FROM - 1) + 2 * 3 * (POST_LINE - 1);
+constexpr std::size_t PIECE_LEAST = QUIP_LINE_MOST - 1 - std::string_view("QUIPWALL: 2 99/99 ").size();
+static_assert(JOINED_LONGEST <= JOINED_MOST && JOINED_LONGEST / PIECE_LEAST + 2 <= QUIP_PARTS_MOST,
+              "a post of the record's fields never needs more parts than a reader takes");
 
 enum class Version { one, two };
 
@@ -162,25 +168,22 @@ std::vector<std::string> format_quip_kludges(const WallPost& post) {
     char check[24];
     std::snprintf(check, sizeof check, " %zu %08X", whole.size(), static_cast<unsigned>(crc_of(whole)));
 
-    // The parts' count is in every header, so it is found first: the headers are as long as
-    // the count's digits make them, and the count follows from the room they leave.
+    // Every header holds the parts' count, in two digits so that the room it leaves is known
+    // before the count is; it is filled in once the parts are cut.
     std::vector<std::string> lines;
-    for (std::size_t parts = 1; lines.empty(); ++parts) {
-        std::vector<std::string> trial;
-        std::size_t at = 0;
-        for (std::size_t part = 1; at < whole.size() || part == 1; ++part) {
-            std::string line(QUIPWALL_KLUDGE);
-            line.append(": 2 ").append(std::to_string(part)).push_back('/');
-            line.append(std::to_string(parts));
-            if (part == 1) line.append(check);
-            line.push_back(' ');
-            const std::size_t room = QUIP_LINE_MOST - 1 - line.size();  // 1: the ^A
-            line.append(whole, at, room);
-            at += room;
-            trial.push_back(std::move(line));
-        }
-        if (trial.size() == parts) lines = std::move(trial);
+    for (std::size_t at = 0; at < whole.size();) {
+        std::string line(QUIPWALL_KLUDGE);
+        line.append(": 2 ").append(std::to_string(lines.size() + 1)).append("/00");
+        if (lines.empty()) line.append(check);
+        line.push_back(' ');
+        const std::size_t room = QUIP_LINE_MOST - 1 - line.size();  // 1: the ^A
+        line.append(whole, at, room);
+        at += room;
+        lines.push_back(std::move(line));
     }
+    char count[3];
+    std::snprintf(count, sizeof count, "%02zu", lines.size());
+    for (std::string& line : lines) line.replace(line.find('/') + 1, 2, count);
     std::string v1 = format_quip_line(post);
     if (v1.size() + 1 <= QUIP_LINE_MOST) lines.push_back(std::move(v1));
     return lines;

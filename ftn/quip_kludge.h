@@ -9,6 +9,7 @@
 //   ^AQUIPWALL: 2 1/<parts> <length> <crc> <piece>
 //   ^AQUIPWALL: 2 <part>/<parts> <piece>
 //
+// (<parts> in two digits, <crc> in eight hex digits; a reader takes one digit or two.)
 // The pieces joined give "<colour>~<signed>~<from>~<line1>~<line2>", each text percent-encoded
 // (bytes below 33, DEL, bytes from 128 up, '%' and '~' as %XX; a blank as '_' and '_' as %5F),
 // so the kludge is plain ASCII without a blank that no tosser's translation or trimming can

@@ -218,9 +218,9 @@ TEST(FtnKludge, PartsThatDoNotCheckAreRefused) {
         {"the first part missing", [](std::vector<std::string>& v) { v.erase(v.begin()); }},
         {"a letter changed", [](std::vector<std::string>& v) { v[1][v[1].size() - 3] ^= 1; }},
         {"a part twice, differing", [](std::vector<std::string>& v) { v.push_back(v[1] + "x"); }},
-        {"a part of another count", [](std::vector<std::string>& v) { v[1].replace(2, 3, "2/9"); }},
+        {"a part of another count", [](std::vector<std::string>& v) { v[1].replace(v[1].find('/'), 3, "/09"); }},
         {"a part past the count", [](std::vector<std::string>& v) { v.push_back("2 9/3 abc"); }},
-        {"a length that is not the whole's", [](std::vector<std::string>& v) { v[0].replace(6, 1, "9"); }},
+        {"a length that is not the whole's", [](std::vector<std::string>& v) { v[0].insert(v[0].find(' ', 2) + 1, "1"); }},
         {"none", [](std::vector<std::string>& v) { v.clear(); }},
     };
     for (const Case& c : cases) {
