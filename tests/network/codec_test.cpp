@@ -5,7 +5,8 @@
 // gives the post or the layout's reading of it, never a post cut short; a message in the plain
 // layout with four Oneliner lines keeps every word. Other boards' sets and controls: CP850,
 // CP866 and LATIN-1 messages keep their letters, an OSC string and 8-bit C1 controls vanish
-// whole, and a board refused by address stays refused under another Source.
+// whole, and a board refused by address stays refused under another Source. A caller's long
+// post through a door set to send UTF-8 arrives as its wall holds it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,6 +23,8 @@
 #include "ftn/wall_echo.h"
 #include "kit/datafile.h"
 #include "kit/text_field.h"
+#include "tests/e2e/fullscreen_caller.h"
+#include "tests/e2e/wall_caller.h"
 #include "tests/network/two_boards.h"
 #include "tests/support/long_post.h"
 #include "wall/jam_base.h"
@@ -47,7 +50,7 @@ ftn::WallPost post_number(std::size_t i) {
 }
 constexpr std::size_t POSTS = LONGEST + ftn::POST_CHARACTERS;
 
-class LongPosts : public network::TwoBoards {
+class CrashmailCodec : public network::TwoBoards {
 protected:
     // One message as a packet in the tosser's directory: the door's own (post_packet), or as
     // the older door wrote it, its kludge one line however long.
@@ -137,7 +140,7 @@ int field_cut(const std::string& whole, std::size_t kept) {
 
 }  // namespace
 
-TEST_F(LongPosts, EveryLengthArrivesExactlyAndTheOlderDoorsCutLineIsNeverTakenWhole) {
+TEST_F(CrashmailCodec, EveryLengthArrivesExactlyAndTheOlderDoorsCutLineIsNeverTakenWhole) {
     for (std::size_t n = 1; n <= POSTS; ++n) {
         ASSERT_NO_FATAL_FAILURE(place(a, post_number(n), static_cast<std::uint32_t>(n), false));
         ASSERT_NO_FATAL_FAILURE(place(a, post_number(n), OLD_DOOR + static_cast<std::uint32_t>(n), true));
@@ -177,7 +180,7 @@ TEST_F(LongPosts, EveryLengthArrivesExactlyAndTheOlderDoorsCutLineIsNeverTakenWh
     EXPECT_GT(cut_in[3], 0) << "and kept short ones whole";
 }
 
-TEST_F(LongPosts, APlainLayoutWithFourOnelinerLinesKeepsEveryWord) {
+TEST_F(CrashmailCodec, APlainLayoutWithFourOnelinerLinesKeepsEveryWord) {
     ftn::Address address;
     ASSERT_TRUE(ftn::parse_address(b.address(), address));
     put(b, 0x777,
@@ -195,7 +198,7 @@ TEST_F(LongPosts, APlainLayoutWithFourOnelinerLinesKeepsEveryWord) {
     EXPECT_STREQ(p.post.line2, "");
 }
 
-TEST_F(LongPosts, OtherSetsKeepTheirLettersControlsGoAndARefusedAddressStaysRefused) {
+TEST_F(CrashmailCodec, OtherSetsKeepTheirLettersControlsGoAndARefusedAddressStaysRefused) {
     ftn::Address address;
     ASSERT_TRUE(ftn::parse_address(b.address(), address));
     struct Case {
@@ -230,4 +233,48 @@ TEST_F(LongPosts, OtherSetsKeepTheirLettersControlsGoAndARefusedAddressStaysRefu
         EXPECT_TRUE(net_refused(refusing, p)) << "refused by " << b.address() << " whatever its Source says";
         ++i;
     }
+}
+
+TEST_F(CrashmailCodec, ACallersLongPostFromADoorSendingUtf8ArrivesAsTheWallHoldsIt) {
+    harness::TempDir door{"quipwall-door"};
+    ASSERT_TRUE(door.ok());
+    ASSERT_TRUE(door.copy_from(std::string(EXAMPLES_DIR) + "/bbs"));
+    const std::string config = "MAXMESSAGES 11\r\nNOPOST 10\r\nFtnAddress " + a.address() + "\r\nFtnArea " + AREA +
+                               "\r\nFtnPacketDir " + a.local_dir() + "\r\nFtnBoardName Board A\r\nFtnCharset UTF-8\r\n";
+    ASSERT_TRUE(door.write("QUIPWALL.CFG", config));
+    {
+        fullscreen_e2e::Session caller(door, fullscreen_e2e::Terminal::ansi);
+        ASSERT_NO_FATAL_FAILURE(caller.start(50, config));
+        harness::VtScreen s;
+        ASSERT_TRUE(caller.until(s, [&] { return fullscreen_e2e::menu_shown(s); })) << s.text();
+        const std::string esc = "\x1b";
+        caller.type_with_colours("A" + esc + "12\r" + "A long post that runs on " + esc + "14\r" +
+                                 "for most of the line and then\r" + "its second line, as long as " + esc +
+                                 "10\r" + "the first one was, or nearly\r" + "3");
+        ASSERT_TRUE(caller.until(s, [&] { return s.contains("Is this what you want?"); })) << s.text();
+        caller.key("y");
+        ASSERT_TRUE(caller.until(s, [&] { return s.contains("Your Message Has Been Posted"); })) << s.text();
+        caller.key("k");
+        ASSERT_TRUE(caller.until(s, [&] { return fullscreen_e2e::menu_shown(s); })) << s.text();
+        caller.key("Q");
+        EXPECT_EQ(caller.door.wait_exit(10000), 10);
+    }
+    std::string record;
+    ASSERT_TRUE(door.read("QUIPWALL.DAT", record));
+    ASSERT_EQ(wall_e2e::read16(record, 0), 1);
+    carry(a, b);
+    const auto on_b = messages_on(b);
+    ASSERT_EQ(on_b.size(), 1u) << b.log();
+    const ftn::ArrivedMessage& m = on_b.begin()->second;
+    EXPECT_EQ(m.chrs, "UTF-8 4");
+    EXPECT_GE(m.quipwall.size(), 3u) << "the post in parts";
+    EXPECT_NE(m.text.find("Oneliner: |12A long post that runs on |14for most of the line and then\r"), std::string::npos)
+        << m.text;
+    ftn::NetPost p;
+    ASSERT_TRUE(ftn::post_from_message(m, FAR_FUTURE, p));
+    EXPECT_TRUE(p.restored);
+    EXPECT_EQ(std::string(p.post.line1), wall_e2e::text_at(record, wall_e2e::line1_at(1)));
+    EXPECT_EQ(std::string(p.post.line2), wall_e2e::text_at(record, wall_e2e::line2_at(1)));
+    EXPECT_EQ(p.post.colour, wall_e2e::read16(record, wall_e2e::colour_at(1)));
+    EXPECT_EQ(p.post.signed_as, ftn::Signed::handle);
 }
