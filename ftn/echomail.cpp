@@ -46,13 +46,13 @@ std::string compose_echomail(const NewEchomail& m) {
     format_tzutc(m.tzutc_minutes, tz);
 
     std::string b;
-    b.reserve(256 + m.text.size() + m.extra_kludge.size());
+    b.reserve(256 + m.text.size() + 80 * m.extra_kludges.size());
     b.append("AREA:").append(m.area).push_back(CR);
     b.append("\x01MSGID: ").append(address).append(" ").append(serial).push_back(CR);
     b.append("\x01" "CHRS: ").append(m.chrs).push_back(CR);
     b.append("\x01TZUTC: ").append(tz).push_back(CR);
     b.append("\x01PID: ").append(m.pid).push_back(CR);
-    if (!m.extra_kludge.empty()) b.append("\x01").append(m.extra_kludge).push_back(CR);
+    for (const std::string& k : m.extra_kludges) b.append("\x01").append(k).push_back(CR);
     b.append(m.text);
     if (!m.text.empty() && m.text.back() != CR) b.push_back(CR);
     b.append("--- ").append(m.tear).push_back(CR);
@@ -67,8 +67,8 @@ void take_kludge(std::string_view kludge, ArrivedMessage& m) {
         m.msgid.assign(value);
     else if (kludge_value(kludge, "CHRS", value))
         m.chrs.assign(value);
-    else if (kludge_value(kludge, "QUIPWALL", value))
-        m.quipwall.assign(value);
+    else if (kludge_value(kludge, "QUIPWALL", value) && m.quipwall.size() < MAX_QUIPWALL)
+        m.quipwall.emplace_back(value);
     else if (kludge_value(kludge, "TZUTC", value))
         m.has_tzutc = parse_tzutc(value, m.tzutc_minutes);
 }
@@ -113,6 +113,25 @@ void split_echomail_body(std::string_view body, ArrivedMessage& m) {
 bool msgid_address(std::string_view msgid, Address& out) {
     const std::size_t blank = msgid.find(' ');
     return parse_address(msgid.substr(0, blank), out);
+}
+
+Origins message_origins(const ArrivedMessage& m) {
+    Origins o;
+    const auto add = [&o](const Address& a) {
+        for (std::size_t i = 0; i < o.count; ++i)
+            if (o.list[i] == a) return;
+        o.list[o.count++] = a;
+    };
+    Address a;
+    if (msgid_address(m.msgid, a)) add(a);
+    std::string_view line = m.origin_line;
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    const std::size_t open = line.rfind('(');
+    if (!line.empty() && line.back() == ')' && open != std::string_view::npos &&
+        parse_address(line.substr(open + 1, line.size() - open - 2), a))
+        add(a);
+    if (o.count == 0 && m.has_carrier) add(m.carrier);
+    return o;
 }
 
 }  // namespace ftn

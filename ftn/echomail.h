@@ -3,10 +3,12 @@
 // apart again for one that arrived, whether from a packet or from a JAM base's subfields.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ftn/address.h"
 
@@ -20,7 +22,7 @@ struct NewEchomail {
     std::string_view chrs = "CP437 2";
     int tzutc_minutes = 0;    // the zone of the message's DateTime
     std::string_view pid;     // "QuipWall 2.0"
-    std::string_view extra_kludge;  // one more kludge line's text (without ^A), or empty
+    std::vector<std::string> extra_kludges;  // more kludge lines' texts (without ^A)
     std::string_view text;    // the text lines, each ended by CR
     std::string_view tear;    // after "--- "
     std::string_view origin_text;   // " * Origin: <origin_text> (<address>)"
@@ -38,13 +40,15 @@ struct ArrivedMessage {
     std::string subject;
     std::string msgid;     // the MSGID kludge's value: "<address> <serial>"
     std::string chrs;      // the CHRS kludge's value, empty when none
-    std::string quipwall;  // the QUIPWALL kludge's value, empty when none
+    std::vector<std::string> quipwall;  // the QUIPWALL kludges' values, in order
     bool has_tzutc = false;
     int tzutc_minutes = 0;
     std::int64_t written = 0;  // seconds since 1970 by the writer's clock (its DateTime)
     bool has_written = false;
     std::string text;      // the text lines ended by CR: no kludge, tear, origin or SEEN-BY
     std::string origin_line;  // the origin line's text after "* Origin: ", when there is one
+    Address carrier;       // the origin address its carrier gives (the packed message's, the
+    bool has_carrier = false;  // JAM header's OADDRESS), when it gives one
 };
 
 // Takes a packed message's body apart into m (area, kludges, text). At most MAX_TEXT bytes of
@@ -53,11 +57,23 @@ constexpr std::size_t MAX_TEXT = 16 * 1024;
 void split_echomail_body(std::string_view body, ArrivedMessage& m);
 
 // One kludge's text (without ^A), as a JAM base's FTSKLUDGE subfield or a ^A line holds it:
-// MSGID, CHRS, TZUTC and QUIPWALL are kept in m, the rest ignored.
+// MSGID, CHRS, TZUTC and QUIPWALL are kept in m (the first MAX_QUIPWALL QUIPWALLs), the rest
+// ignored.
+constexpr std::size_t MAX_QUIPWALL = 72;
 void take_kludge(std::string_view kludge, ArrivedMessage& m);
 
 // The MSGID value's address part, when it holds one ("99:1/100 0000002a", with an @domain
 // or a point): the board the message was written on.
 bool msgid_address(std::string_view msgid, Address& out);
+
+// The addresses a message gives for the board it came from: its MSGID's and the one its origin
+// line ends with ("(21:1/101)"), each once, in that order; its carrier's only when it has
+// neither (a packet that came through a hub may carry the hub's). Each is what some board
+// wrote, but none is what the message's own Source line claims.
+struct Origins {
+    std::array<Address, 2> list{};
+    std::size_t count = 0;
+};
+Origins message_origins(const ArrivedMessage& m);
 
 }  // namespace ftn

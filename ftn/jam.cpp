@@ -61,7 +61,8 @@ void take_subfields(const std::vector<unsigned char>& bytes, ArrivedMessage& m) 
         case MSGID: m.msgid.assign(value); break;
         case TZUTCINFO: m.has_tzutc = parse_tzutc(value, m.tzutc_minutes); break;
         case FTSKLUDGE: take_kludge(value, m); break;
-        default: break;  // addresses, PID, SEEN-BY and PATH: not the wall's business
+        case OADDRESS: m.has_carrier = parse_address(value, m.carrier); break;
+        default: break;  // PID, SEEN-BY and PATH: not the wall's business
         }
         at += len;
     }

@@ -3,6 +3,7 @@
 // "Source: <BBS name>" and one or more "Oneliner: <text>", colour as two-digit pipe codes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,16 @@ constexpr std::string_view ONELINER_SUBJECT = "InterBBS Oneliner";
 // colour in force (an empty second line is left out).
 std::string format_oneliner(const WallPost& post, std::string_view source);
 
-// A post in the layout as the wall takes it: what the author, the source and the first two
-// Oneliner lines give, decoded from set, without controls, cut to the wall's fields, the pipe
-// codes as stored codes (the first line's leading code is the message colour, 7 without one).
+// A post in the layout as the wall takes it: what the author, the source and the Oneliner
+// lines give, decoded from set, without controls, cut to the wall's fields, the pipe codes as
+// stored codes (the first line's leading code is the message colour, 7 without one; the second
+// line's is kept only where it changes the colour the first line ended in). One or two Oneliner
+// lines are the wall's two lines, each of at most POST_CHARACTERS; more (other walls send up
+// to ten) are joined and wrapped at blanks into the two lines of JOINED_CHARACTERS each, as
+// much as they hold. Where text had to be left out, the line ends in CUT_MARK.
+constexpr std::size_t JOINED_CHARACTERS = 66;  // the columns a line of the wall shows
+constexpr char CUT_MARK = static_cast<char>(0xAF);  // the PC set's », where text goes on
+constexpr std::size_t ONELINER_LINES = 16;  // Oneliner lines read at most
 struct ParsedOneliner {
     WallPost post;
     char source[POST_SOURCE] = {};

@@ -99,7 +99,7 @@ std::string pipe_from_stored(std::string_view stored, int& colour) {
     return out;
 }
 
-void stored_from_pipe(std::string_view pipe, char* out, std::size_t cap, std::size_t characters,
+bool stored_from_pipe(std::string_view pipe, char* out, std::size_t cap, std::size_t characters,
                       int* lead) {
     Out o{out, cap, 0, 0, characters};
     bool at_start = true;
@@ -121,9 +121,13 @@ void stored_from_pipe(std::string_view pipe, char* out, std::size_t cap, std::si
             continue;
         }
         at_start = false;
-        if (!o.character(c == BAR ? PLAIN_BAR : c)) break;
+        if (!o.character(c == BAR ? PLAIN_BAR : c)) {
+            o.end();
+            return false;
+        }
     }
     o.end();
+    return true;
 }
 
 void keep_stored(std::string_view stored, char* out, std::size_t cap, std::size_t characters) {

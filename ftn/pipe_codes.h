@@ -27,8 +27,9 @@ std::string pipe_from_stored(std::string_view stored, int& colour);
 // |15 become stored codes, every other pipe code (|00 and the backgrounds, an MCI code of two
 // capital letters) is left out, a bar of the text becomes PLAIN_BAR, two codes side by side
 // keep the last, and at most characters characters are kept (codes do not count). A leading
-// code, when lead is given, is taken out and its colour stored in *lead instead.
-void stored_from_pipe(std::string_view pipe, char* out, std::size_t cap, std::size_t characters,
+// code, when lead is given, is taken out and its colour stored in *lead instead. False when a
+// character of the text did not fit.
+bool stored_from_pipe(std::string_view pipe, char* out, std::size_t cap, std::size_t characters,
                       int* lead);
 
 // A stored line from another QuipWall, kept as it was but made safe: codes of colours 1 to 15

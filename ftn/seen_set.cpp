@@ -67,6 +67,18 @@ std::uint64_t msgid_key(std::string_view msgid) {
     return text_key(canonical);
 }
 
+std::uint64_t content_key(const Address* origin, std::int64_t written, std::string_view from, std::string_view text) {
+    // A MSGID's key is of "<address> <serial>"; this text begins with a byte no MSGID holds.
+    std::string canonical("\x01");
+    char address[ADDRESS_TEXT] = {};
+    if (origin != nullptr) format_address(*origin, address, sizeof address);
+    canonical.append(address).push_back('\x01');
+    canonical.append(std::to_string(written)).push_back('\x01');
+    canonical.append(from).push_back('\x01');
+    canonical.append(text);
+    return text_key(canonical);
+}
+
 bool seen(const SeenSet& set, std::uint64_t key) {
     if (key == 0) return false;
     for (const std::uint64_t k : set.keys)

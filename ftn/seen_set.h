@@ -1,4 +1,4 @@
-// The MSGIDs a wall has taken or sent, so that a message tossed twice, or the board's own post
+// The messages a wall has taken or sent (by MSGID, or by content without one), so that a message tossed twice, or the board's own post
 // coming back through its own area, is taken once: a fixed ring of 64-bit keys, the oldest
 // forgotten first, laid out as a small file of its own (little-endian, with a checksum).
 #pragma once
@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "ftn/address.h"
 
 namespace ftn {
 
@@ -26,6 +28,11 @@ struct SeenSet {
 // program and "1:2/3 abcd" by another is one key; a MSGID of another form is keyed as it
 // stands, blanks at its ends left out. 0 for an empty MSGID (never seen: always taken).
 std::uint64_t msgid_key(std::string_view msgid);
+
+// The key of a message without a MSGID, from what it holds: the address it came from (when
+// known), its DateTime as written, its sender and its text. The same message read again gives
+// the same key; never 0, and never the key of a MSGID.
+std::uint64_t content_key(const Address* origin, std::int64_t written, std::string_view from, std::string_view text);
 
 bool seen(const SeenSet& set, std::uint64_t key);
 // Adds key (not 0) unless it is there; the oldest key makes room when the ring is full.

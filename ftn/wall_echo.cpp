@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "ftn/oneliner.h"
+#include "ftn/pc_letters.h"
+#include "ftn/pipe_codes.h"
 #include "ftn/quip_kludge.h"
 #include "ftn/remote_text.h"
+#include "ftn/seen_set.h"
 #include "kit/text_field.h"
 
 namespace ftn {
@@ -19,18 +22,24 @@ bool post_packet(const EchoBoard& board, const WallPost& post, std::uint32_t ser
     header.created = local_time;
     kit::copy_to_field(header.password, board.password);  // a packet holds eight bytes of it
 
-    const std::string text = format_oneliner(post, board.board_name);
-    const std::string kludge = format_quip_kludge(post);
+    // The texts in the set the board sends; the kludge is ASCII whatever it is.
+    const bool utf8 = board.charset == Charset::utf8;
+    const auto sent = [utf8](std::string_view pc, std::size_t most = std::string::npos) {
+        return utf8 ? utf8_from_pc(pc, most) : std::string(pc.substr(0, most));
+    };
+    const std::string text = sent(format_oneliner(post, board.board_name));
+    const std::string origin = sent(board.board_name);
     NewEchomail echo;
+    echo.chrs = utf8 ? "UTF-8 4" : "CP437 2";
     echo.area = board.area;
     echo.origin = board.address;
     echo.serial = serial;
     echo.tzutc_minutes = zone_minutes;
     echo.pid = QUIPWALL_PID;
-    echo.extra_kludge = kludge;
+    echo.extra_kludges = format_quip_kludges(post);
     echo.text = text;
     echo.tear = QUIPWALL_PID;
-    echo.origin_text = board.board_name;
+    echo.origin_text = origin;
 
     PackedMessage m;
     m.orig = board.address;
@@ -39,18 +48,59 @@ bool post_packet(const EchoBoard& board, const WallPost& post, std::uint32_t ser
     format_packet_date(local_time, date);
     m.date = date;
     m.to.assign(ONELINER_TO);
-    m.from.assign(post.from, strnlen(post.from, POST_FROM));
+    m.from = sent({post.from, strnlen(post.from, POST_FROM)}, FROM_NAME_FIELD - 1);
     m.subject.assign(ONELINER_SUBJECT);
     m.body = compose_echomail(echo);
     return write_packet(header, &m, 1, packet);
 }
+
+namespace {
+
+// A stored line's characters as a caller sees them, its codes left out, a bar of the text in
+// either form (the layout writes it as the plain bar); a sender's as the layout reads it.
+std::string shown_text(const char* line) {
+    const std::string_view s{line, strnlen(line, POST_LINE)};
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        int v = 0;
+        if (const std::size_t length = stored_code_at(s, i, v)) {
+            i += length - 1;
+            continue;
+        }
+        out.push_back(s[i] == '|' ? PLAIN_BAR : s[i]);
+    }
+    // The layout's lines are read without the blanks at their ends.
+    out.erase(0, out.find_first_not_of(' '));
+    out.erase(out.find_last_not_of(' ') + 1);
+    return out;
+}
+
+// The post of an older door's kludge line (the last, as that door reads them), when it shows
+// just what the layout beside it shows. That line carries no length: cut anywhere inside its
+// second line it still reads as a post, and only the layout, which tossers carry whole, can
+// tell. What of it is cut then shows less than the layout, and the layout is read instead.
+bool older_kludge(const std::vector<std::string>& values, const WallPost& layout, WallPost& out) {
+    for (auto it = values.rbegin(); it != values.rend(); ++it) {
+        if (it->rfind("1 ", 0) != 0) continue;
+        WallPost post;
+        if (!parse_quip_kludge(*it, post)) return false;
+        if (shown_text(post.from) != shown_text(layout.from) ||
+            shown_text(post.line1) != shown_text(layout.line1) || shown_text(post.line2) != shown_text(layout.line2))
+            return false;
+        out = post;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool post_from_message(const ArrivedMessage& m, std::int64_t now, NetPost& out) {
     const Charset set = charset_of(m.chrs);
     ParsedOneliner layout;
     const bool in_layout = parse_oneliner(m.to, m.subject, m.text, set, layout);
     NetPost p;
-    if (!m.quipwall.empty() && parse_quip_kludge(m.quipwall, p.post)) {
+    if (parse_quip_parts(m.quipwall, p.post) || (in_layout && older_kludge(m.quipwall, layout.post, p.post))) {
         p.restored = true;
     } else if (in_layout) {
         p.post = layout.post;
@@ -59,7 +109,12 @@ bool post_from_message(const ArrivedMessage& m, std::int64_t now, NetPost& out) 
     }
     std::memcpy(p.source, layout.source, sizeof p.source);
     p.msgid = m.msgid;
-    p.has_origin = msgid_address(m.msgid, p.origin);
+    p.origins = message_origins(m);
+    p.has_origin = p.origins.count > 0;
+    if (p.has_origin) p.origin = p.origins.list[0];
+    p.seen_key = msgid_key(m.msgid);
+    if (p.seen_key == 0)
+        p.seen_key = content_key(p.has_origin ? &p.origin : nullptr, m.has_written ? m.written : 0, m.from, m.text);
     p.written = written_utc(m.has_written ? m.written : now, m.has_tzutc, m.tzutc_minutes, now);
     out = std::move(p);
     return true;
@@ -74,6 +129,8 @@ PacketStatus messages_of_packet(std::string_view bytes,
         a.from = m.from;
         a.to = m.to;
         a.subject = m.subject;
+        a.carrier = m.orig;
+        a.has_carrier = true;
         CivilTime t;
         a.has_written = parse_packet_date(m.date, t);
         if (a.has_written) a.written = to_seconds(t);

@@ -13,6 +13,7 @@
 #include "ftn/echomail.h"
 #include "ftn/packet.h"
 #include "ftn/post.h"
+#include "ftn/remote_text.h"
 
 namespace ftn {
 
@@ -24,6 +25,8 @@ struct EchoBoard {
     std::string_view area;        // the echo's tag
     std::string_view board_name;  // the Source line and the origin line
     std::string_view password;    // the packet password the tosser wants, or empty
+    Charset charset = Charset::cp437;  // of the texts sent: the PC set, or utf8 for readers
+                                       // that expect UTF-8 (the kludge is ASCII either way)
 };
 
 // The packet of one post: from and to the board's own address (the tosser on the board tosses
@@ -37,15 +40,21 @@ bool post_packet(const EchoBoard& board, const WallPost& post, std::uint32_t ser
 struct NetPost {
     WallPost post;
     char source[POST_SOURCE] = {};  // the board it came from, by name (empty when not said)
-    Address origin;                 // the board it came from, by its MSGID's address
+    Address origin;                 // the board it came from: the first of origins
     bool has_origin = false;
-    std::string msgid;              // as carried, for the seen set (empty when none)
+    Origins origins;                // every address it gives for that board (message_origins)
+    std::string msgid;              // as carried (empty when none)
+    std::uint64_t seen_key = 0;     // for the seen set: the MSGID's key, or without one the
+                                    // key of what the message holds
     std::int64_t written = 0;       // UTC, never after now
     bool restored = false;          // from another QuipWall's kludge
 };
 
 // The post an arrived message gives, or false when it is neither a QuipWall post nor one in
-// the inter-BBS layout (the data echo carries other traffic). now is the time in UTC.
+// the inter-BBS layout (the data echo carries other traffic). now is the time in UTC. The post
+// is restored from the QUIPWALL kludge's parts when they check, else from an older door's
+// single kludge line when it shows what the message's layout shows (so that a line a tosser
+// cut is never taken for whole), else read from the layout.
 bool post_from_message(const ArrivedMessage& m, std::int64_t now, NetPost& out);
 
 // Every message of a packet as an arrived message (its DateTime read, its body taken apart).

@@ -86,7 +86,7 @@ bool net_post_packet(const NetSettings& s, const ftn::WallPost& post, std::uint3
     const ftn::CivilTime civil{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                local.tm_hour,        local.tm_min,     local.tm_sec};
     const int zone = static_cast<int>((ftn::to_seconds(civil) - when) / 60);
-    const ftn::EchoBoard board{s.address, s.area, s.board_name, s.password};
+    const ftn::EchoBoard board{s.address, s.area, s.board_name, s.password, s.charset};
     return ftn::post_packet(board, post, serial, civil, zone, packet);
 }
 

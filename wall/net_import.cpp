@@ -318,12 +318,12 @@ Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks&
             std::vector<std::int64_t> times;
             const int limit = std::clamp<int>(maxMsgNum, 0, LAST_SLOT);
             for (const ftn::NetPost& p : b.posts) {
-                const std::uint64_t key = ftn::msgid_key(p.msgid);
+                const std::uint64_t key = p.seen_key;
                 if (key != 0 && ftn::seen(seen, key)) {
                     ++m.counts.seen;
                     continue;
                 }
-                if (net_refused(s, p.source, p.has_origin ? &p.origin : nullptr, p.post.from)) {
+                if (net_refused(s, p)) {
                     ++m.counts.refused;
                     continue;
                 }

@@ -1,5 +1,5 @@
 // The wall's echomail keywords: FtnAddress, FtnArea, FtnPacketDir, FtnJamBase, FtnPassword,
-// FtnBoardName, FtnImport, FtnRefuseBoard and FtnRefuseAuthor.
+// FtnBoardName, FtnImport, FtnCharset, FtnRefuseBoard and FtnRefuseAuthor.
 #include "wall/net_settings.h"
 
 #include <cstring>
@@ -66,6 +66,11 @@ bool net_keyword(const char* keyword, const char* options) {
         take_whole(s.board_name, value);
     } else if (std::strcmp(keyword, "FTNIMPORT") == 0) {
         read_yes_no(options, s.import);
+    } else if (std::strcmp(keyword, "FTNCHARSET") == 0) {
+        // Only the two sets a post goes out in; any other value keeps the one in force.
+        const ftn::Charset set = ftn::charset_of(value);
+        if (set == ftn::Charset::cp437 && !value.empty()) s.charset = set;
+        if (set == ftn::Charset::utf8) s.charset = set;
     } else if (std::strcmp(keyword, "FTNREFUSEBOARD") == 0) {
         add_refused(s.refused_boards, s.refused_board_count, value);
     } else if (std::strcmp(keyword, "FTNREFUSEAUTHOR") == 0) {
@@ -92,5 +97,13 @@ bool net_refused(const NetSettings& s, std::string_view board, const ftn::Addres
             return true;
         }
     }
+    return false;
+}
+
+bool net_refused(const NetSettings& s, const ftn::NetPost& p) {
+    const std::string_view author{p.post.from, strnlen(p.post.from, sizeof p.post.from)};
+    if (p.origins.count == 0) return net_refused(s, p.source, nullptr, author);
+    for (std::size_t i = 0; i < p.origins.count; ++i)
+        if (net_refused(s, p.source, &p.origins.list[i], author)) return true;
     return false;
 }

@@ -10,6 +10,8 @@
 
 #include "ftn/address.h"
 #include "ftn/post.h"
+#include "ftn/remote_text.h"
+#include "ftn/wall_echo.h"
 
 constexpr std::size_t NET_PATH = 256;
 constexpr std::size_t NET_AREA = 61;      // an echo tag
@@ -26,6 +28,7 @@ struct NetSettings {
     char password[NET_PASSWORD] = {};     // FtnPassword
     char board_name[NET_NAME] = {};       // FtnBoardName: the Source and origin lines
     bool import = false;                  // FtnImport
+    ftn::Charset charset = ftn::Charset::cp437;  // FtnCharset: of the posts sent, CP437 or UTF-8
     // FtnRefuseBoard (a board's name or address) and FtnRefuseAuthor, one a line.
     std::array<std::array<char, NET_NAME>, NET_REFUSED> refused_boards{};
     std::size_t refused_board_count = 0;
@@ -44,7 +47,12 @@ bool net_exports(const NetSettings& s);
 // Whether posts are taken from the network: FtnImport and the base are set.
 bool net_imports(const NetSettings& s);
 
-// Whether a post from board (its name as it says it) or origin (its address, when known) by
-// author is refused; names are matched without regard to case, and a refused address
-// matches the board's address whatever its name.
+// Whether a post from board (its name as its Source line says it) or origin (an address it
+// gives for the board it came from, ftn::message_origins, when known) by author is refused; names are matched without
+// regard to case. A refused address matches the address whatever Source line the message
+// carries; a refused name matches only the name a board gives itself, which any board can give.
 bool net_refused(const NetSettings& s, std::string_view board, const ftn::Address* origin, std::string_view author);
+// Whether a network post is refused: by its Source line's name, by any address it gives for
+// the board it came from (so that a refused board is not let in by a MSGID of another's), or
+// by its author.
+bool net_refused(const NetSettings& s, const ftn::NetPost& p);

@@ -152,7 +152,7 @@ TEST(FtnJam, KludgeSubfieldsAndTheirValues) {
     const Read r = read(base, 0);
     ASSERT_EQ(r.messages.size(), 2u);
     EXPECT_EQ(r.messages[0].text.chrs, "UTF-8 4");
-    EXPECT_EQ(r.messages[0].text.quipwall, "1 7 A n l -");
+    EXPECT_EQ(r.messages[0].text.quipwall, std::vector<std::string>{"1 7 A n l -"});
     EXPECT_TRUE(r.messages[0].text.has_tzutc);
     EXPECT_EQ(r.messages[0].text.tzutc_minutes, -300);
     EXPECT_EQ(r.messages[1].text.from, "Ann");

@@ -344,7 +344,7 @@ TEST(FtnEchomail, ComposedBodyTakesApartIntoItsKludgesAndText) {
     e.chrs = "CP437 2";
     e.tzutc_minutes = -300;
     e.pid = "QuipWall 2.0";
-    e.extra_kludge = "QUIPWALL: 1 7 A - - -";
+    e.extra_kludges = {"QUIPWALL: 2 1/2 10 0000ABCD 7~A~", "QUIPWALL: 2 2/2 ~~", "QUIPWALL: 1 7 A - - -"};
     e.text = "Author: X\rOneliner: y";
     e.tear = "QuipWall 2.0";
     e.origin_text = "The Board";
@@ -360,7 +360,8 @@ TEST(FtnEchomail, ComposedBodyTakesApartIntoItsKludgesAndText) {
     EXPECT_EQ(m.chrs, "CP437 2");
     EXPECT_TRUE(m.has_tzutc);
     EXPECT_EQ(m.tzutc_minutes, -300);
-    EXPECT_EQ(m.quipwall, "1 7 A - - -");
+    EXPECT_EQ(m.quipwall, (std::vector<std::string>{"2 1/2 10 0000ABCD 7~A~", "2 2/2 ~~", "1 7 A - - -"}))
+        << "every QUIPWALL kludge, in order";
     EXPECT_EQ(m.text, "Author: X\rOneliner: y\r");
     EXPECT_EQ(m.origin_line, "The Board (99:1/100.5)");
     ftn::Address from;

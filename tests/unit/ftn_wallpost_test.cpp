@@ -3,15 +3,20 @@
 // round trips, the layout as other programs write it, and hostile messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ftn/oneliner.h"
 #include "ftn/pipe_codes.h"
 #include "ftn/quip_kludge.h"
 #include "ftn/remote_text.h"
+#include "ftn/seen_set.h"
 #include "ftn/wall_echo.h"
 #include "kit/text_field.h"
+#include "wall/net_settings.h"
 
 using namespace std::string_literals;
 
@@ -19,6 +24,7 @@ namespace {
 
 constexpr std::int64_t NOW = 1798190000;  // 2026-12-25 UTC
 const std::string PLAIN_BAR(1, ftn::PLAIN_BAR);
+const std::string CUT(1, ftn::CUT_MARK);
 
 ftn::WallPost make_post(const char* from, const char* line1, const char* line2, int colour,
                         ftn::Signed how) {
@@ -153,28 +159,76 @@ TEST(FtnColour, PipeCodesBecomeStoredCodesWithStrayBarsMadeHarmless) {
     EXPECT_STREQ(small, "|12|abcde");
 }
 
-TEST(FtnKludge, APostRoundTripsExactly) {
+TEST(FtnKludge, APostRoundTripsExactlyInPartsThatTossersKeepWhole) {
     const ftn::WallPost posts[] = {
         make_post("ANONYMOUS", "hello |12|world", "second |4|line", 7, ftn::Signed::anonymous),
-        make_post("Joe Caller", "PC letters \x82t\xe9 \xb3 and 100% off", "", 3, ftn::Signed::real_name),
+        make_post("Joe Caller", "PC letters \x82t\xe9 \xb3 and 100% off ~_~", "", 3, ftn::Signed::real_name),
         make_post("-", "-", "|15|", 14, ftn::Signed::handle),
-        make_post("x", "", "only the second", 1, ftn::Signed::unknown),
-        make_post(std::string(35, 'n').c_str(), std::string(70, 'l').c_str(), "a%20b %41", 15,
+        make_post("", "", "only the second", 1, ftn::Signed::unknown),
+        make_post(std::string(35, '%').c_str(), std::string(70, '\xdb').c_str(), "a%20b %41", 15,
                   ftn::Signed::handle),
     };
     for (const ftn::WallPost& p : posts) {
         SCOPED_TRACE(p.line1);
-        const std::string kludge = ftn::format_quip_kludge(p);
-        ASSERT_EQ(kludge.rfind("QUIPWALL: 1 ", 0), 0u);
-        for (const char c : kludge)
-            EXPECT_TRUE((c > 32 && c < 127) || c == ' ') << "the kludge is plain ASCII: " << int(c);
+        const std::vector<std::string> kludges = ftn::format_quip_kludges(p);
+        ASSERT_FALSE(kludges.empty());
+        std::vector<std::string> values;
+        for (const std::string& k : kludges) {
+            EXPECT_LE(k.size() + 1, ftn::QUIP_LINE_MOST) << "with its ^A: " << k;
+            for (const char c : k)
+                EXPECT_TRUE((c > 32 && c < 127) || c == ' ') << "the kludge is plain ASCII: " << int(c);
+            ASSERT_EQ(k.rfind("QUIPWALL: ", 0), 0u);
+            values.push_back(k.substr(10));
+        }
+        EXPECT_EQ(values.back().rfind("1 ", 0) == 0, ftn::format_quip_line(p).size() < ftn::QUIP_LINE_MOST)
+            << "the older door's line goes last, and only when it is short enough to arrive whole";
         ftn::WallPost back;
-        ASSERT_TRUE(ftn::parse_quip_kludge(kludge.substr(10), back)) << kludge;
+        ASSERT_TRUE(ftn::parse_quip_parts(values, back));
         EXPECT_STREQ(back.from, p.from);
         EXPECT_STREQ(back.line1, p.line1);
         EXPECT_STREQ(back.line2, p.line2);
         EXPECT_EQ(back.colour, p.colour);
         EXPECT_EQ(back.signed_as, p.signed_as);
+        std::reverse(values.begin(), values.end());
+        ftn::WallPost reversed;
+        EXPECT_TRUE(ftn::parse_quip_parts(values, reversed)) << "a tosser may put the parts in another order";
+        EXPECT_STREQ(reversed.line1, p.line1);
+
+        ftn::WallPost old;
+        ASSERT_TRUE(ftn::parse_quip_kludge(ftn::format_quip_line(p).substr(10), old));
+        EXPECT_STREQ(old.line1, p.line1);
+        EXPECT_STREQ(old.line2, p.line2);
+    }
+}
+
+TEST(FtnKludge, PartsThatDoNotCheckAreRefused) {
+    const ftn::WallPost p = make_post("Quill", std::string(60, 'a').c_str(), std::string(60, 'b').c_str(), 4,
+                                      ftn::Signed::handle);
+    std::vector<std::string> values;
+    for (const std::string& k : ftn::format_quip_kludges(p)) values.push_back(k.substr(10));
+    ASSERT_GE(values.size(), 3u);
+    ftn::WallPost out;
+    ASSERT_TRUE(ftn::parse_quip_parts(values, out));
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::string>&)> change;
+    };
+    const Case cases[] = {
+        {"a part missing", [](std::vector<std::string>& v) { v.erase(v.begin() + 1); }},
+        {"the first part missing", [](std::vector<std::string>& v) { v.erase(v.begin()); }},
+        {"a letter changed", [](std::vector<std::string>& v) { v[1][v[1].size() - 3] ^= 1; }},
+        {"a part twice, differing", [](std::vector<std::string>& v) { v.push_back(v[1] + "x"); }},
+        {"a part of another count", [](std::vector<std::string>& v) { v[1].replace(v[1].find('/'), 3, "/09"); }},
+        {"a part past the count", [](std::vector<std::string>& v) { v.push_back("2 9/3 abc"); }},
+        {"a length that is not the whole's", [](std::vector<std::string>& v) { v[0].insert(v[0].find(' ', 2) + 1, "1"); }},
+        {"none", [](std::vector<std::string>& v) { v.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> changed = values;
+        c.change(changed);
+        ftn::WallPost got;
+        EXPECT_FALSE(ftn::parse_quip_parts(changed, got));
     }
 }
 
@@ -237,7 +291,8 @@ TEST(FtnOneliner, APostInTheLayoutParsesBackToWhatTheWallShows) {
     EXPECT_STREQ(back.source, "Board A");
     EXPECT_EQ(back.post.colour, 3);
     EXPECT_STREQ(back.post.line1, "hello |12|world");
-    EXPECT_STREQ(back.post.line2, "|12|and |4|more") << "the second line says the colour it begins in";
+    EXPECT_STREQ(back.post.line2, "and |4|more")
+        << "the layout says the colour the second line begins in; it is the first line's, so no code";
     EXPECT_EQ(back.post.signed_as, ftn::Signed::unknown);
 
     const ftn::WallPost one = make_post("Ann", "only one", "", 5, ftn::Signed::anonymous);
@@ -258,8 +313,12 @@ TEST(FtnOneliner, OnlyMessagesOfTheLayoutAreTaken) {
         {"another package's post", "IBBS1LINE", "InterBBS Oneliner",
          "Author: Sk8r\rSource: The Rink\rOneliner: |11cool |14board\r", true, "cool |14|board", ""},
         {"the To name in lower case", "ibbs1line", "InterBBS Oneliner", "Author: a\rOneliner: b\r", true, "b", ""},
-        {"ten lines: the first two are the wall's", "IBBS1LINE", "InterBBS Oneliner",
-         "Author: a\rOneliner: 1\rOneliner: 2\rOneliner: 3\rOneliner: 4\r", true, "1", "2"},
+        {"more than two lines are joined", "IBBS1LINE", "InterBBS Oneliner",
+         "Author: a\rOneliner: 1\rOneliner: 2\rOneliner: 3\rOneliner: 4\r", true, "1 2 3 4", ""},
+        {"the second line's code of a new colour stays", "IBBS1LINE", "InterBBS Oneliner",
+         "Author: a\rOneliner: |04red\rOneliner: |02green\r", true, "red", "|2|green"},
+        {"the second line's code of the colour in force goes", "IBBS1LINE", "InterBBS Oneliner",
+         "Author: a\rOneliner: |04red |02x\rOneliner: |02green\r", true, "red |2|x", "green"},
         {"an empty Oneliner before one with text", "IBBS1LINE", "InterBBS Oneliner",
          "Author: a\rOneliner: \rOneliner: text\r", true, "text", ""},
         {"another subject", "IBBS1LINE", "InterBBS Oneliners", "Author: a\rOneliner: b\r", false, "", ""},
@@ -299,16 +358,17 @@ TEST(FtnRemoteText, HostileTextNeverReachesTheWallAsCodes) {
          "ab", "cd"},
         {"a tab becomes a blank", "Author: a\tb\rOneliner: c\td\r", "", "a b", "c d"},
         {"an AVATAR code", "Author: a\rOneliner: x\x16\x01\x0f" "y\r", "", "a", "xy"},
-        {"overlong name and line", "Author: " + long_name + "\rOneliner: " + long_line + "\r", "",
-         "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", std::string(70, 'L')},
+        {"overlong name and line: the line's cut marked", "Author: " + long_name + "\rOneliner: " + long_line + "\r", "",
+         "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", std::string(69, 'L') + CUT},
         {"UTF-8 into the PC set", "Author: Ren\xc3\xa9\rOneliner: \xe2\x96\x88 caf\xc3\xa9 \xe2\x82\xac!\r",
-         "UTF-8 4", "Ren\x82", "\xdb caf\x82 !"},
-        {"UTF-8 cut short and stray bytes", "Author: a\xc3\rOneliner: b\xe2\x96 c\x80\xff\r", "UTF-8 4", "a",
-         "b c"},
+         "UTF-8 4", "Ren\x82", "\xdb caf\x82 EUR!"},
+        {"UTF-8 cut short and stray bytes: marks", "Author: a\xc3\rOneliner: b\xe2\x96 c\x80\xff\r", "UTF-8 4",
+         "a?", "b? c??"},
         {"a wrong CHRS: UTF-8 said, PC bytes sent", "Author: \x82t\xe9\rOneliner: \xdb\xdb ok\r", "UTF-8 4",
-         "t", "ok"},
+         "?t?", "?? ok"},
         {"Latin-1", "Author: Ren\xe9\rOneliner: \xe9t\xe9\r", "LATIN-1 2", "Ren\x82", "\x82t\x82"},
-        {"an unknown set keeps ASCII only", "Author: a\xe9\rOneliner: b\xe9 c\r", "KOI8-R 2", "a", "b c"},
+        {"an unknown set: a mark for each byte it does not give", "Author: a\xe9\rOneliner: b\xe9 c\r", "KOI8-R 2",
+         "a?", "b? c"},
         {"the PC set as it is", "Author: \x82\rOneliner: \xb0\xb1\xb2\r", "CP437 2", "\x82", "\xb0\xb1\xb2"},
     };
     for (const Case& c : cases) {
@@ -397,7 +457,7 @@ TEST(FtnWallEcho, ThePacketOfAPostTossesBackIntoThePost) {
     EXPECT_FALSE(layout.restored);
     EXPECT_STREQ(layout.post.from, "Joe");
     EXPECT_EQ(std::string(layout.post.line1), "hi |12|there x" + PLAIN_BAR + "y");
-    EXPECT_STREQ(layout.post.line2, "|12|line |4|two");
+    EXPECT_STREQ(layout.post.line2, "line |4|two");
     EXPECT_EQ(layout.post.colour, 3);
 
     // The packet password: none, or as much as a packet holds.
@@ -423,9 +483,130 @@ TEST(FtnWallEcho, MessagesNeitherOursNorInTheLayoutAreNotPosts) {
     m.subject = "hello";
     ftn::NetPost p;
     EXPECT_FALSE(ftn::post_from_message(m, NOW, p));
-    m.quipwall = "9 garbage";
+    m.quipwall = {"9 garbage"};
     EXPECT_FALSE(ftn::post_from_message(m, NOW, p));
-    m.quipwall = "1 4 A n line -";
-    ASSERT_TRUE(ftn::post_from_message(m, NOW, p)) << "a whole kludge is a post whatever the layout";
+    m.quipwall = {"1 4 A n line -"};
+    EXPECT_FALSE(ftn::post_from_message(m, NOW, p)) << "an older door's line says nothing of being whole";
+    m.quipwall.clear();
+    for (const std::string& k : ftn::format_quip_kludges(make_post("n", "line", "", 4, ftn::Signed::handle)))
+        m.quipwall.push_back(k.substr(10));
+    ASSERT_TRUE(ftn::post_from_message(m, NOW, p)) << "parts that check are a post whatever the layout";
     EXPECT_STREQ(p.post.line1, "line");
+}
+
+TEST(FtnOneliner, LinesPastTheSecondAreJoinedAndACutIsMarked) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string line1;
+        std::string line2;
+    };
+    const std::string sixty(60, 'x');
+    const Case cases[] = {
+        {"four short lines keep every word",
+         "Author: a\rOneliner: |11Four lines from\rOneliner: another wall, every\rOneliner: |14word of them\r"
+         "Oneliner: kept in order\r",
+         "Four lines from another wall, every |14|word of them kept in order", ""},
+        {"wrapped at a blank into the second line",
+         "Author: a\rOneliner: " + std::string(40, 'a') + "\rOneliner: " + std::string(20, 'b') +
+             "\rOneliner: " + std::string(10, 'c') + "\r",
+         std::string(40, 'a') + " " + std::string(20, 'b'), std::string(10, 'c')},
+        {"ten lines of sixty: as much as two lines hold, then the mark",
+         "Author: a\r" + [&] {
+             std::string t;
+             for (int i = 0; i < 10; ++i) t += "Oneliner: " + sixty + "\r";
+             return t;
+         }(),
+         sixty, sixty.substr(0, 60) + " " + std::string(ftn::JOINED_CHARACTERS - 62, 'x') + CUT},
+        {"two lines as they are, a long one cut with the mark",
+         "Author: a\rOneliner: short\rOneliner: " + std::string(90, 'y') + "\r", "short",
+         std::string(ftn::POST_CHARACTERS - 1, 'y') + CUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ftn::ParsedOneliner p;
+        ASSERT_TRUE(ftn::parse_oneliner("IBBS1LINE", "InterBBS Oneliner", c.text, ftn::Charset::cp437, p));
+        EXPECT_EQ(std::string(p.post.line1), c.line1);
+        EXPECT_EQ(std::string(p.post.line2), c.line2);
+        expect_safe_stored(p.post.line1);
+        expect_safe_stored(p.post.line2);
+    }
+}
+
+// The address a message came from is its MSGID's, else its origin line's, else its carrier's;
+// a board refused by address stays refused whatever its Source line says.
+TEST(FtnOrigin, TheAddressComesFromTheMessageNotItsSourceLine) {
+    ftn::Address refused;
+    ASSERT_TRUE(ftn::parse_address("21:1/666", refused));
+    struct Case {
+        const char* name;
+        const char* msgid;
+        const char* origin_line;
+        bool carrier;
+    };
+    const Case cases[] = {
+        {"by MSGID", "21:1/666 0badf00d", "Elsewhere (21:1/101)", false},
+        {"by the origin line", "", "Spam Board renamed (21:1/666)", false},
+        {"by the origin line, a point of it with a domain", "", "x (21:1/666.0@fsxnet)", false},
+        {"by the carrier", "", "no address here", true},
+        {"by the origin line under another's MSGID", "21:1/101 00000001", "Spam (21:1/666)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ftn::ArrivedMessage m = layout_message("Author: a\rSource: A Nice Board\rOneliner: b\r");
+        m.msgid = c.msgid;
+        m.origin_line = c.origin_line;
+        m.has_carrier = c.carrier;
+        m.carrier = refused;
+        ftn::NetPost p;
+        ASSERT_TRUE(ftn::post_from_message(m, NOW, p));
+        ASSERT_TRUE(p.has_origin);
+        EXPECT_STREQ(p.source, "A Nice Board");
+        NetSettings s;
+        EXPECT_FALSE(net_refused(s, p));
+        s.refused_board_count = 1;
+        kit::copy_to_field(s.refused_boards[0].data(), s.refused_boards[0].size(), "21:1/666");
+        EXPECT_TRUE(net_refused(s, p));
+        kit::copy_to_field(s.refused_boards[0].data(), s.refused_boards[0].size(), "A Nice Board");
+        EXPECT_TRUE(net_refused(s, p)) << "the name form matches the Source line, whatever the address";
+    }
+    // A packet from a hub: its carrier is the hub's, and refusing the hub does not refuse the
+    // boards behind it that say where they are.
+    ftn::ArrivedMessage behind = layout_message("Author: a\rOneliner: b\r");
+    behind.has_carrier = true;
+    behind.carrier = refused;
+    ftn::NetPost via_hub;
+    ASSERT_TRUE(ftn::post_from_message(behind, NOW, via_hub));
+    EXPECT_NE(via_hub.origin, refused);
+    ftn::ArrivedMessage none = layout_message("Author: a\rOneliner: b\r");
+    none.msgid.clear();
+    ftn::NetPost p;
+    ASSERT_TRUE(ftn::post_from_message(none, NOW, p));
+    EXPECT_FALSE(p.has_origin);
+}
+
+// A message without a MSGID is known again by what it holds.
+TEST(FtnOrigin, AMessageWithoutAMsgidIsKeyedByWhatItHolds) {
+    const auto key_of = [](ftn::ArrivedMessage m) {
+        ftn::NetPost p;
+        EXPECT_TRUE(ftn::post_from_message(m, NOW, p));
+        return p.seen_key;
+    };
+    ftn::ArrivedMessage m = layout_message("Author: a\rOneliner: hello\r");
+    m.msgid.clear();
+    m.origin_line = "Board (21:1/101)";
+    const std::uint64_t key = key_of(m);
+    EXPECT_NE(key, 0u);
+    EXPECT_EQ(key_of(m), key) << "the same message read again";
+    ftn::NetPost later;
+    ASSERT_TRUE(ftn::post_from_message(m, NOW + 86400, later));
+    EXPECT_EQ(later.seen_key, key) << "whatever the time it is read at";
+    ftn::ArrivedMessage other_text = m, other_date = m, other_board = m;
+    other_text.text = "Author: a\rOneliner: hello!\r";
+    other_date.written += 1;
+    other_board.origin_line = "Board (21:1/102)";
+    for (const ftn::ArrivedMessage& o : {other_text, other_date, other_board}) EXPECT_NE(key_of(o), key);
+    ftn::ArrivedMessage with_msgid = m;
+    with_msgid.msgid = "21:1/101 00000001";
+    EXPECT_EQ(key_of(with_msgid), ftn::msgid_key(with_msgid.msgid));
 }

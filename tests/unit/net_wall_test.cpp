@@ -263,7 +263,7 @@ TEST_F(NetWallTest, TheDoorsOwnExportReadsAsThePlainLayout) {
     EXPECT_STREQ(p.source, "Board A");
     EXPECT_EQ(p.post.colour, 12);
     EXPECT_STREQ(p.post.line1, "red then |14|yellow");
-    EXPECT_STREQ(p.post.line2, "|14|more");
+    EXPECT_STREQ(p.post.line2, "more") << "the second line goes on in the first's colour, without a code";
 }
 
 // A packet directory that cannot be written costs the post nothing: it is on the wall and in
