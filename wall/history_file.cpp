@@ -105,9 +105,10 @@ bool walk_forward(kit::LogFile& log, long long from, long long to, const Visit& 
     return true;
 }
 
-bool walk_back(kit::LogFile& log, const std::function<bool(const Entry&)>& each) {
-    long long end = log.size();
-    if (end < 0) return false;
+bool walk_back(kit::LogFile& log, const std::function<bool(const Entry&)>& each, long long to) {
+    const long long size = log.size();
+    if (size < 0) return false;
+    long long end = to < 0 ? size : std::min(to, size);
     std::vector<unsigned char> block(BLOCK);
     std::vector<std::pair<std::size_t, std::size_t>> found;
     while (end > 0) {

@@ -47,8 +47,8 @@ bool read_all(kit::LogFile& log, std::vector<unsigned char>& bytes);
 // record visited (from when none). False only on a read error.
 using Visit = std::function<bool(const Entry&, const unsigned char* bytes, std::size_t len, long long at)>;
 bool walk_forward(kit::LogFile& log, long long from, long long to, const Visit& each, long long& end);
-// Every whole record, newest first, read from the end a block at a time; each returns false to
-// stop. False only on a read error.
-bool walk_back(kit::LogFile& log, const std::function<bool(const Entry&)>& each);
+// Every whole record ending by to (the file's end when to < 0), newest first, read from there
+// back a block at a time; each returns false to stop. False only on a read error.
+bool walk_back(kit::LogFile& log, const std::function<bool(const Entry&)>& each, long long to = -1);
 
 }  // namespace history
