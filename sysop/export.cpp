@@ -2,6 +2,7 @@
 // stored colours (PC character set, as a BBS sends it), a standalone HTML page (or pages linked
 // to each other) and JSON (both UTF-8). Every caller's text is escaped for the format, so that
 // no post can add markup or script.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -107,15 +108,26 @@ std::string html_style() {
     return css;
 }
 
-// The pages' links: to the newer and the older page and to every page by its number.
+// The pages' links: to the newer and the older page, to the first and the last, and to the
+// pages nearest this one by their numbers, a mark where numbers are left out. A page never links
+// every page: a history of a million posts makes 20,000 pages, and that many links on each
+// would make the site quadratic in the history's size.
+constexpr int NEAREST_PAGES = 5;  // on either side
 std::string html_links(const HtmlPages& pages) {
     const auto link = [&](int n, const std::string& text) {
         return "<a href=\"" + html_escaped(pages.name(n)) + "\">" + text + "</a>";
     };
     std::string out = "<nav class=\"pages\">";
     if (pages.page > 1) out += link(pages.page - 1, "Newer") + " ";
-    for (int n = 1; n <= pages.count; ++n)
+    const int from = std::max(1, pages.page - NEAREST_PAGES), to = std::min(pages.count, pages.page + NEAREST_PAGES);
+    const auto number = [&](int n) {
         out += (n == pages.page ? "<span class=\"here\">" + std::to_string(n) + "</span>" : link(n, std::to_string(n))) + " ";
+    };
+    if (from > 1) number(1);
+    if (from > 2) out += "... ";
+    for (int n = from; n <= to; ++n) number(n);
+    if (to < pages.count - 1) out += "... ";
+    if (to < pages.count) number(pages.count);
     if (pages.page < pages.count) out += link(pages.page + 1, "Older");
     return out + "</nav>\n";
 }
