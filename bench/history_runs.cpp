@@ -76,6 +76,13 @@ long long write_wall_and_history(const std::filesystem::path& dir, int n) {
         out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(len));
     }
     out.close();
+    // On the disk before anything is measured, as a history that has grown over months is: the
+    // first save's sync would otherwise write the whole file out.
+    const int fd = open((dir / "QUIPWALL.DAT.history").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)!fsync(fd);
+        close(fd);
+    }
     std::error_code ec;
     return static_cast<long long>(std::filesystem::file_size(dir / "QUIPWALL.DAT.history", ec));
 }

@@ -217,9 +217,10 @@ Outcome change_with_history(const char* path, fileStruct& rec, const Hooks& hook
     const kit::journal::Append journaled{append.at, append.bytes.data(), append.bytes.size()};
     bool written = wall.write_record(&as_file, static_cast<std::size_t>(got), &rec, sizeof rec,
                                      appends ? &journaled : nullptr);
-    if (!written && appends) {
+    if (!written && appends && append.bytes.size() <= kit::journal::APPEND_MAX) {
         // Nothing was written (the file and the history hold what they held): the wall alone,
-        // if it is the history that cannot take the records.
+        // if it is the history that cannot take the records. A change too large for one save
+        // fails whole instead: its records are not to be left out for that.
         const int history_err = wall.error();
         written = wall.write_record(&as_file, static_cast<std::size_t>(got), &rec, sizeof rec, nullptr);
         if (written) history_not_written(append.path, history_err);

@@ -254,3 +254,31 @@ TEST_F(HistoryAccessTest, ACallerWhosePostIsDatedAYearAheadMayPostNow) {
     EXPECT_TRUE(saveFile("Jo", "posted", "now", 7));
     EXPECT_TRUE(posting_refused(refusal)) << "the post made now holds the limits";
 }
+
+// Posts taken from other boards carry their boards' dates and may come late: forty of them
+// dated yesterday, after the caller's post of ten minutes ago, still leave the caller limited.
+TEST_F(HistoryAccessTest, LatePostsFromOtherBoardsDoNotHideTheCallersOwn) {
+    history_settings.limits = {60, 0, 255};
+    write_wall(seeded_wall(2));
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    history::Entry mine;
+    mine.id = 1;
+    mine.time = now - 600;
+    mine.user_num = 12;
+    mine.caller_key = history::name_key("JO CALLER", 36);
+    std::string bytes = record_of(mine);
+    for (std::uint32_t id = 2; id <= 41; ++id) {
+        history::Entry late;
+        late.id = id;
+        late.time = now - history::DAY_SECONDS;
+        history::put_text(late.from, "Far Caller@Board B");
+        history::put_text(late.line1, "a post that came late from another board");
+        history::put_text(late.origin, "Board B (99:1/200)");
+        bytes += record_of(late);
+    }
+    std::ofstream(history_path(), std::ios::binary) << bytes;
+    load_wall();
+    Refusal refusal;
+    EXPECT_TRUE(posting_refused(refusal));
+    EXPECT_STREQ(refusal.why, "You posted less than 60 minutes ago.");
+}
