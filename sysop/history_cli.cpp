@@ -74,9 +74,11 @@ std::optional<Failure> per_page_of(const Args& args, int& per_page) {
     return std::nullopt;
 }
 
-bool is_page_name(const std::string& name) {
-    return name.size() > 9 && name.rfind("page", 0) == 0 && name.substr(name.size() - 5) == ".html" &&
-           name.find_first_not_of("0123456789", 4) == name.size() - 5;
+// The number of a page's file name (page2.html: 2); 0 for any other name.
+long page_number(const std::string& name) {
+    const bool page = name.size() > 9 && name.rfind("page", 0) == 0 && name.substr(name.size() - 5) == ".html" &&
+                      name.find_first_not_of("0123456789", 4) == name.size() - 5;
+    return page ? std::strtol(name.c_str() + 4, nullptr, 10) : 0;
 }
 
 // The history's web pages, newest first, per_page posts a page, each written whole into the
@@ -115,11 +117,10 @@ std::optional<Failure> write_pages(const std::string& wall, const Range& range, 
         return f;
     while (!failed && pages.page <= pages.count) put_page();
     if (failed) return failed;
-    std::set<std::string> written;
-    for (int n = 1; n <= pages.count; ++n) written.insert(pages.name(n));
     for (const auto& e : fs::directory_iterator(directory, ec)) {
         const std::string name = e.path().filename().string();
-        if (is_page_name(name) && !written.count(name)) fs::remove(e.path(), ec);
+        const long n = page_number(name);
+        if (n != 0 && (n > pages.count || name != pages.name(static_cast<int>(n)))) fs::remove(e.path(), ec);
     }
     return std::nullopt;
 }
