@@ -21,11 +21,12 @@ constexpr std::size_t BLOCK = 64 * 1024;
 // A copy this young and still empty may be one whose maker has not locked it yet.
 constexpr std::time_t JUST_MADE_SECONDS = 5;
 
-// A write lock on the whole file, held by this open (not by the process, so another open in
-// the same process, or a process killed, never keeps it); false when another holds one.
-bool lock_whole(int fd) {
+// A lock of the type on the whole file, held by this open (not by the process, so another open
+// in the same process, or a process killed, never keeps it); false when another open holds a
+// lock that excludes it.
+bool lock_whole(int fd, short type) {
     struct flock fl {};
-    fl.l_type = F_WRLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
 #ifdef F_OFD_SETLK
     if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
@@ -64,7 +65,7 @@ bool LogCopy::begin(const std::string& path, const char* like) {
     temp_ = temp;
     // mkostemp makes it 0600: the group's access as the log has it, none for others.
     const mode_t mode = have ? static_cast<mode_t>(private_mode(from.st_mode)) : 0600;
-    if (!lock_whole(fd_) || ::fchmod(fd_, mode) != 0) {
+    if (!lock_whole(fd_, F_WRLCK) || ::fchmod(fd_, mode) != 0) {
         error_ = errno;
         return false;
     }
@@ -124,11 +125,13 @@ void remove_stale_copies(const std::string& path) {
     while (const dirent* d = ::readdir(dir)) {
         const std::string name = d->d_name;
         if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const int fd = ::openat(dfd, d->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        // Read only, so that a node of the group that may not write another's copy still tells
+        // it stale: a read lock is refused while its writer holds the write lock.
+        const int fd = ::openat(dfd, d->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};
         const bool young = ::fstat(fd, &st) == 0 && st.st_size == 0 && now - st.st_mtime < JUST_MADE_SECONDS;
-        if (S_ISREG(st.st_mode) && !young && lock_whole(fd)) ::unlinkat(dfd, d->d_name, 0);
+        if (S_ISREG(st.st_mode) && !young && lock_whole(fd, F_RDLCK)) ::unlinkat(dfd, d->d_name, 0);
         ::close(fd);
     }
     ::closedir(dir);
