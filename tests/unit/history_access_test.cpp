@@ -282,3 +282,51 @@ TEST_F(HistoryAccessTest, LatePostsFromOtherBoardsDoNotHideTheCallersOwn) {
     EXPECT_TRUE(posting_refused(refusal));
     EXPECT_STREQ(refusal.why, "You posted less than 60 minutes ago.");
 }
+
+// A prune copies the history without the wall's lock: a post saved meanwhile (appended before
+// the prune takes the lock, a cut write behind it) is in the pruned history, in order; a
+// history rewritten meanwhile by another node is left as that node made it. No copy stays.
+TEST_F(HistoryAccessTest, APruneKeepsWhatWasSavedMeanwhileAndLeavesAnotherNodesRewrite) {
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    const auto ids = [&] {
+        std::vector<std::uint32_t> out;
+        for (const history::Entry& e : entries_in(history_path())) out.push_back(e.id);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        void (*meanwhile)(const std::string& path);
+        std::vector<std::uint32_t> left;
+    };
+    const Case cases[] = {
+        {"a post saved meanwhile",
+         [](const std::string& path) {
+             history::Entry e;
+             e.id = 31;
+             e.time = static_cast<std::int64_t>(std::time(nullptr));
+             std::ofstream(path, std::ios::binary | std::ios::app) << record_of(e) << std::string("\0QH\x01cut", 7);
+         },
+         {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}},
+        {"another node's rewrite",
+         [](const std::string& path) {
+             std::size_t dropped = 0;
+             int err = 0;
+             history::rewrite(path, [](const history::Entry& e) { return e.id % 2 == 0; }, dropped, err);
+         },
+         {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_history(30);
+        int err = 0;
+        const bool done = history::prune(history_path(), history::Keep{10, 0}, std::numeric_limits<std::int64_t>::max(),
+                                         now, [&](const std::function<bool()>& fn) {
+                                             c.meanwhile(history_path());
+                                             return fn();
+                                         },
+                                         err);
+        EXPECT_TRUE(done) << std::strerror(err);
+        EXPECT_EQ(ids(), c.left);
+        EXPECT_TRUE(copies().empty());
+    }
+}
