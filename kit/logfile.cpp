@@ -42,7 +42,8 @@ bool LogFile::open_update(const char* path, const char* like) {
     fd_ = open_regular(path, O_RDWR | O_NOFOLLOW, error_);
     struct stat st {};
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && (st.st_mode & 0007) != 0) {
-        [[maybe_unused]] const int tightened = ::fchmod(fd_, st.st_mode & 07770);  // its owner alone may
+        // Only its owner may change its mode: for another node's user it stays as it was.
+        [[maybe_unused]] const int tightened = ::fchmod(fd_, st.st_mode & 07770);
     }
     if (fd_ < 0 && error_ == ENOENT) {
         fd_ = open_regular(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, error_, mode);
