@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     bench::caller_runs();
     if (bench::part("store")) bench::store_runs();
     if (bench::part("net")) bench::net_runs();
+    if (bench::part("history")) bench::big_history_runs();
     if (bench::part("inner")) bench::inner_runs();
     std::printf("| What | Figure | Reference (same run) | Target | |\n|---|---|---|---|---|\n");
     for (const bench::Row& r : bench::rows)

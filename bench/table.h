@@ -31,6 +31,9 @@ void caller_runs();  // parts start, memory, stop
 void store_runs();  // part store
 // The echo: an import of 1000 network messages, and a start with posts to take.
 void net_runs();  // part net
+// The history at 200 MB: a start importing onto a full wall, the sysop's list and exports
+// (memory and time), and a pruning save beside nodes posting (their lock waits).
+void big_history_runs();  // part history
 // The inner operations under Google Benchmark, when it was built in.
 void inner_runs();  // part inner
 

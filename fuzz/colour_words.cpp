@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "a colour list's end lies within its text");
     od_printf("%s", format.c_str());  // as data: shown as it stands
     // Every percent sign is doubled above, so the format reads no argument.
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
     od_printf(format.c_str());
-#pragma clang diagnostic pop
+#pragma GCC diagnostic pop
     fuzz::require(colour_check_char == 0, "the scan's stop character is put back");
     fuzz::require(od_control.od_cur_attrib >= -1 && od_control.od_cur_attrib <= 255,
                   "the remembered attribute is one byte or unknown");

@@ -38,8 +38,13 @@ bool LogFile::open_read(const char* path) {
 bool LogFile::open_update(const char* path, const char* like) {
     close();
     struct stat owner {};
-    const mode_t mode = ::stat(like, &owner) == 0 ? (owner.st_mode & 0666) : 0666;
+    const mode_t mode = static_cast<mode_t>(private_mode(::stat(like, &owner) == 0 ? owner.st_mode : 0660));
     fd_ = open_regular(path, O_RDWR | O_NOFOLLOW, error_);
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && (st.st_mode & 0007) != 0) {
+        // Only its owner may change its mode: for another node's user it stays as it was.
+        [[maybe_unused]] const int tightened = ::fchmod(fd_, st.st_mode & 07770);
+    }
     if (fd_ < 0 && error_ == ENOENT) {
         fd_ = open_regular(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, error_, mode);
         if (fd_ >= 0) {
@@ -64,6 +69,12 @@ long long LogFile::size() {
         return -1;
     }
     return static_cast<long long>(st.st_size);
+}
+
+bool LogFile::is_at(const char* path) {
+    struct stat here {}, there {};
+    return fd_ >= 0 && ::fstat(fd_, &here) == 0 && ::stat(path, &there) == 0 && here.st_dev == there.st_dev &&
+           here.st_ino == there.st_ino;
 }
 
 long LogFile::read_at(long long at, void* buf, std::size_t n) {

@@ -8,32 +8,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <string>
 
 #include "kit/fdio.h"
 
 namespace kit {
 
 namespace {
-
-// Closes fd after a write that went as ok says; false with err set when either failed.
-bool close_after(int fd, bool ok, int& err) {
-    if (!ok) err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    return ok;
-}
-
-bool write_in_place(const char* path, const char* data, std::size_t n, int& err) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        err = errno;
-        return false;
-    }
-    return close_after(fd, write_whole(fd, data, n), err);
-}
 
 mode_t umask_mode() {
     const mode_t mask = ::umask(0);
@@ -43,38 +23,72 @@ mode_t umask_mode() {
 
 }  // namespace
 
-bool write_file_whole(const char* path, const void* data, std::size_t n, int& err) {
-    const auto* bytes = static_cast<const char*>(data);
+OutFile::~OutFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool OutFile::begin(const char* path, int& err) {
+    path_ = path;
     struct stat old {};
     const bool exists = ::lstat(path, &old) == 0;
     const bool replaced = exists ? S_ISREG(old.st_mode) : errno == ENOENT;
-    if (!replaced) return write_in_place(path, bytes, n, err);
-
-    // Hidden beside the file, in the same directory so that the rename stays on one file system.
-    const std::string name = path;
-    const std::size_t base = name.rfind('/') + 1;  // 0 without a directory
-    std::string temp = name.substr(0, base) + "." + name.substr(base) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
+    if (replaced) {
+        // Hidden beside the file, in the same directory so that the rename stays on one file system.
+        const std::size_t base = path_.rfind('/') + 1;  // 0 without a directory
+        std::string temp = path_.substr(0, base) + "." + path_.substr(base) + ".XXXXXX";
+        fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd_ >= 0) {
+            temp_ = temp;
+            // The owner and group as they were, as far as this user may give them.
+            if (exists && ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+                [[maybe_unused]] const int group_kept = ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+            }
+            if (::fchmod(fd_, exists ? old.st_mode & 07777 : umask_mode()) == 0) return true;
+            err = errno;
+            return false;
+        }
         // A directory that lets this user write the file but make no new name in it: the file
         // is written as it always was rather than not at all.
-        if (errno == EACCES || errno == EPERM) return write_in_place(path, bytes, n, err);
-        err = errno;
-        return false;
+        if (errno != EACCES && errno != EPERM) {
+            err = errno;
+            return false;
+        }
     }
-    // The owner and group as they were, as far as this user may give them.
-    if (exists && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        [[maybe_unused]] const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    }
-    bool ok = ::fchmod(fd, exists ? old.st_mode & 07777 : umask_mode()) == 0 &&
-              write_whole(fd, bytes, n) && ::fsync(fd) == 0;
-    ok = close_after(fd, ok, err);
-    if (ok && ::rename(temp.c_str(), path) != 0) {
+    fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return true;
+    err = errno;
+    return false;
+}
+
+bool OutFile::write(const void* data, std::size_t n, int& err) {
+    if (write_whole(fd_, data, n)) return true;
+    err = errno;
+    return false;
+}
+
+bool OutFile::finish(int& err) {
+    bool ok = temp_.empty() || ::fsync(fd_) == 0;
+    if (!ok) err = errno;
+    if (::close(fd_) != 0 && ok) {
         ok = false;
         err = errno;
     }
-    if (!ok) ::unlink(temp.c_str());
+    fd_ = -1;
+    if (ok && !temp_.empty()) {
+        if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+            ok = false;
+            err = errno;
+        } else {
+            temp_.clear();
+        }
+    }
     return ok;
+}
+
+bool write_file_whole(const char* path, const void* data, std::size_t n, int& err) {
+    OutFile out;
+    return out.begin(path, err) && out.write(data, n, err) && out.finish(err);
 }
 
 }  // namespace kit

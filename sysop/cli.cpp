@@ -75,16 +75,38 @@ std::optional<Failure> change_wall(const std::string& path,
     return std::nullopt;
 }
 
-std::optional<Failure> write_output(const std::optional<std::string>& file, const std::string& text) {
-    if (!file) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return std::fflush(stdout) == 0 ? std::nullopt
-                                        : std::optional<Failure>(Failure{NOT_WRITTEN, "cannot write the output"});
-    }
+std::optional<Failure> Output::begin(const std::optional<std::string>& file) {
+    file_ = file;
     int err = 0;
-    if (!kit::write_file_whole(file->c_str(), text.data(), text.size(), err))
-        return Failure{NOT_WRITTEN, "cannot write " + *file + ": " + system_text(err)};
+    if (file_ && !out_.begin(file_->c_str(), err)) return Failure{NOT_WRITTEN, "cannot write " + *file_ + ": " + system_text(err)};
     return std::nullopt;
+}
+
+std::optional<Failure> Output::write(const std::string& text) {
+    int err = 0;
+    if (!file_) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return std::nullopt;
+        return Failure{NOT_WRITTEN, "cannot write the output"};
+    }
+    if (out_.write(text.data(), text.size(), err)) return std::nullopt;
+    return Failure{NOT_WRITTEN, "cannot write " + *file_ + ": " + system_text(err)};
+}
+
+std::optional<Failure> Output::finish() {
+    int err = 0;
+    if (!file_) {
+        if (std::fflush(stdout) == 0) return std::nullopt;
+        return Failure{NOT_WRITTEN, "cannot write the output"};
+    }
+    if (out_.finish(err)) return std::nullopt;
+    return Failure{NOT_WRITTEN, "cannot write " + *file_ + ": " + system_text(err)};
+}
+
+std::optional<Failure> write_output(const std::optional<std::string>& file, const std::string& text) {
+    Output out;
+    if (auto f = out.begin(file)) return f;
+    if (auto f = out.write(text)) return f;
+    return out.finish();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/outfile.h"
 #include "sysop/sysop.h"
 
 namespace sysop {
@@ -35,6 +36,17 @@ std::optional<Failure> parse_args(int argc, char** argv, int i, const std::vecto
 std::string system_text(int err);
 // Standard output, or a file replaced whole.
 std::optional<Failure> write_output(const std::optional<std::string>& file, const std::string& text);
+// The same written piece by piece: a file is replaced only by finish, whole.
+class Output {
+public:
+    std::optional<Failure> begin(const std::optional<std::string>& file);
+    std::optional<Failure> write(const std::string& text);
+    std::optional<Failure> finish();
+
+private:
+    std::optional<std::string> file_;
+    kit::OutFile out_;
+};
 // A change under the wall's lock; edit says why it refused (and then nothing is written).
 std::optional<Failure> change_wall(const std::string& path, const std::function<bool(fileStruct&, std::string&)>& edit);
 

@@ -2,6 +2,7 @@
 // stored colours (PC character set, as a BBS sends it), a standalone HTML page (or pages linked
 // to each other) and JSON (both UTF-8). Every caller's text is escaped for the format, so that
 // no post can add markup or script.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -40,40 +41,38 @@ std::string when_suffix(const Shown& m) {
     return at.empty() ? "" : " " + at;
 }
 
-std::string as_text(const std::vector<Shown>& messages) {
+std::string text_message(const Shown& m) {
+    return utf8_of(m.from) + " posted" + when_suffix(m) + ":\n" + "    " + utf8_of(without_codes(m.line1.c_str())) +
+           "\n" + "    " + utf8_of(without_codes(m.line2.c_str())) + "\n\n";
+}
+
+// The colour change from cur to attr (cur then attr).
+void colour_to(std::string& out, int& cur, int attr) {
+    out += code_attrib(kit::Terminal::ansi, cur, attr, false).view();
+    cur = attr;
+}
+
+std::string ansi_message(const Shown& m, int& cur) {
     std::string out;
-    for (const Shown& m : messages) {
-        out += utf8_of(m.from) + " posted" + when_suffix(m) + ":\n";
-        out += "    " + utf8_of(without_codes(m.line1.c_str())) + "\n";
-        out += "    " + utf8_of(without_codes(m.line2.c_str())) + "\n\n";
+    colour_to(out, cur, FRAME_ATTR);
+    out += std::string(ascii_separator()) + "\r\n   " + shown_text(m.from) + " POSTED" + when_suffix(m) + ":\r\n";
+    Pen pen = message_pen(m.colour);
+    for (const std::string* line : {&m.line1, &m.line2}) {
+        colour_to(out, cur, FRAME_ATTR);
+        out += "     ";
+        for (const Run& run : runs_of(line->c_str(), pen)) {
+            colour_to(out, cur, run.attr & 0xFF);
+            out += run.text;
+        }
+        out += "\r\n";
     }
     return out;
 }
 
-std::string as_ansi(const std::vector<Shown>& messages) {
+std::string ansi_end(int& cur) {
     std::string out;
-    int cur = -1;
-    const auto colour = [&](int attr) {
-        out += code_attrib(kit::Terminal::ansi, cur, attr, false).view();
-        cur = attr;
-    };
-    for (const Shown& m : messages) {
-        colour(FRAME_ATTR);
-        out += std::string(ascii_separator()) + "\r\n   " + shown_text(m.from) + " POSTED" + when_suffix(m) + ":\r\n";
-        Pen pen = message_pen(m.colour);
-        for (const std::string* line : {&m.line1, &m.line2}) {
-            colour(FRAME_ATTR);
-            out += "     ";
-            for (const Run& run : runs_of(line->c_str(), pen)) {
-                colour(run.attr & 0xFF);
-                out += run.text;
-            }
-            out += "\r\n";
-        }
-    }
-    colour(FRAME_ATTR);
-    out += std::string(ascii_separator()) + "\r\n";
-    return out;
+    colour_to(out, cur, FRAME_ATTR);
+    return out + std::string(ascii_separator()) + "\r\n";
 }
 
 std::string html_escaped(const std::string& utf8) {
@@ -109,20 +108,31 @@ std::string html_style() {
     return css;
 }
 
-// The pages' links: to the newer and the older page and to every page by its number.
+// The pages' links: to the newer and the older page, to the first and the last, and to the
+// pages nearest this one by their numbers, a mark where numbers are left out. A page never links
+// every page: a history of a million posts makes 20,000 pages, and that many links on each
+// would make the site quadratic in the history's size.
+constexpr int NEAREST_PAGES = 5;  // on either side
 std::string html_links(const HtmlPages& pages) {
     const auto link = [&](int n, const std::string& text) {
         return "<a href=\"" + html_escaped(pages.name(n)) + "\">" + text + "</a>";
     };
     std::string out = "<nav class=\"pages\">";
     if (pages.page > 1) out += link(pages.page - 1, "Newer") + " ";
-    for (int n = 1; n <= pages.count; ++n)
+    const int from = std::max(1, pages.page - NEAREST_PAGES), to = std::min(pages.count, pages.page + NEAREST_PAGES);
+    const auto number = [&](int n) {
         out += (n == pages.page ? "<span class=\"here\">" + std::to_string(n) + "</span>" : link(n, std::to_string(n))) + " ";
+    };
+    if (from > 1) number(1);
+    if (from > 2) out += "... ";
+    for (int n = from; n <= to; ++n) number(n);
+    if (to < pages.count - 1) out += "... ";
+    if (to < pages.count) number(pages.count);
     if (pages.page < pages.count) out += link(pages.page + 1, "Older");
     return out + "</nav>\n";
 }
 
-std::string as_html(const std::vector<Shown>& messages, const HtmlPages* pages) {
+std::string html_head(std::size_t count, const HtmlPages* pages) {
     // No script may run on this page, whatever it holds.
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -130,25 +140,27 @@ std::string as_html(const std::vector<Shown>& messages, const HtmlPages* pages) 
         "<title>QuipWall</title>\n<style>" + html_style() + (pages ? ".when{color:#55ffff}.pages{margin:1em 0}.here{color:#fff}" : "") +
         "</style>\n</head>\n<body>\n<h1>QuipWall</h1>\n";
     if (pages) out += html_links(*pages);
-    if (messages.empty()) out += pages ? "<p>The history is empty.</p>\n" : "<p>The wall is empty.</p>\n";
-    for (const Shown& m : messages) {
-        out += "<div class=\"message\">\n<div class=\"from\">" + html_escaped(utf8_of(m.from)) + " posted" +
-               (m.time >= 0 ? " <span class=\"when\">" + posted_at(m) + "</span>" : "") + ":</div>\n";
-        Pen pen = message_pen(m.colour);
-        for (const std::string* line : {&m.line1, &m.line2}) {
-            out += "<div class=\"line\">";
-            for (const Run& run : runs_of(line->c_str(), pen)) {
-                const int a = run.attr & 0xFF;
-                out += "<span class=\"f" + std::to_string(a & 0x0F) + " b" + std::to_string((a >> 4) & 7) +
-                       ((a & 0x80) ? " blink" : "") + "\">" + html_escaped(utf8_of(run.text)) + "</span>";
-            }
-            out += "</div>\n";
+    if (count == 0) out += pages ? "<p>The history is empty.</p>\n" : "<p>The wall is empty.</p>\n";
+    return out;
+}
+
+std::string html_message(const Shown& m) {
+    std::string out = "<div class=\"message\">\n<div class=\"from\">" + html_escaped(utf8_of(m.from)) + " posted" +
+                      (m.time >= 0 ? " <span class=\"when\">" + posted_at(m) + "</span>" : "") + ":</div>\n";
+    Pen pen = message_pen(m.colour);
+    for (const std::string* line : {&m.line1, &m.line2}) {
+        out += "<div class=\"line\">";
+        for (const Run& run : runs_of(line->c_str(), pen)) {
+            const int a = run.attr & 0xFF;
+            out += "<span class=\"f" + std::to_string(a & 0x0F) + " b" + std::to_string((a >> 4) & 7) +
+                   ((a & 0x80) ? " blink" : "") + "\">" + html_escaped(utf8_of(run.text)) + "</span>";
         }
         out += "</div>\n";
     }
-    if (pages) out += html_links(*pages);
-    return out + "</body>\n</html>\n";
+    return out + "</div>\n";
 }
+
+std::string html_end(const HtmlPages* pages) { return (pages ? html_links(*pages) : "") + "</body>\n</html>\n"; }
 
 std::string json_string(const std::string& utf8) {
     std::string out = "\"";
@@ -181,38 +193,65 @@ std::string json_line(const std::string& line, Pen& pen) {
     return out + "]}";
 }
 
-std::string as_json(const std::vector<Shown>& messages, bool newest_first) {
-    std::string out = "{\"count\":" + std::to_string(messages.size()) + ",\"order\":\"" +
-                      (newest_first ? "newest first" : "oldest first") + "\",\"messages\":[";
-    bool first = true;
-    for (const Shown& m : messages) {
-        Pen pen = message_pen(m.colour);
-        const std::string line1 = json_line(m.line1, pen);
-        const std::string line2 = json_line(m.line2, pen);
-        // A post of the wall has its slot; one of the history its number and time.
-        const std::string place = m.time < 0 ? "\"slot\":" + std::to_string(m.slot)
-                                             : "\"id\":" + std::to_string(m.id) + ",\"time\":" +
-                                                   std::to_string(m.time) + ",\"posted\":" +
-                                                   json_string(posted_at(m)) + ",\"node\":" +
-                                                   std::to_string(m.node);
-        out += std::string(first ? "\n" : ",\n") + "{" + place + ",\"from\":" + json_string(utf8_of(m.from)) +
-               ",\"colour\":" + std::to_string(m.colour) + ",\"lines\":[" + line1 + "," + line2 + "]}";
-        first = false;
-    }
-    return out + "\n]}\n";
+std::string json_message(const Shown& m, bool first) {
+    Pen pen = message_pen(m.colour);
+    const std::string line1 = json_line(m.line1, pen);
+    const std::string line2 = json_line(m.line2, pen);
+    // A post of the wall has its slot; one of the history its number and time.
+    const std::string place = m.time < 0 ? "\"slot\":" + std::to_string(m.slot)
+                                         : "\"id\":" + std::to_string(m.id) + ",\"time\":" +
+                                               std::to_string(m.time) + ",\"posted\":" +
+                                               json_string(posted_at(m)) + ",\"node\":" +
+                                               std::to_string(m.node);
+    return std::string(first ? "\n" : ",\n") + "{" + place + ",\"from\":" + json_string(utf8_of(m.from)) +
+           ",\"colour\":" + std::to_string(m.colour) + ",\"lines\":[" + line1 + "," + line2 + "]}";
 }
 
 }  // namespace
 
-std::string export_messages(const std::vector<Shown>& messages, Format format, bool newest_first,
-                            const HtmlPages* pages) {
-    switch (format) {
-    case Format::text: return as_text(messages);
-    case Format::ansi: return as_ansi(messages);
-    case Format::html: return as_html(messages, pages);
-    case Format::json: return as_json(messages, newest_first);
+Exporter::Exporter(Format format, bool newest_first, std::size_t count, const HtmlPages* pages)
+    : format_(format), newest_first_(newest_first), count_(count), pages_(pages) {}
+
+std::string Exporter::head() const {
+    switch (format_) {
+    case Format::html: return html_head(count_, pages_);
+    case Format::json:
+        return "{\"count\":" + std::to_string(count_) + ",\"order\":\"" +
+               (newest_first_ ? "newest first" : "oldest first") + "\",\"messages\":[";
+    case Format::text:
+    case Format::ansi: break;
     }
     return {};
+}
+
+std::string Exporter::message(const Shown& m) {
+    const bool first = first_;
+    first_ = false;
+    switch (format_) {
+    case Format::text: return text_message(m);
+    case Format::ansi: return ansi_message(m, colour_);
+    case Format::html: return html_message(m);
+    case Format::json: return json_message(m, first);
+    }
+    return {};
+}
+
+std::string Exporter::end() {
+    switch (format_) {
+    case Format::ansi: return ansi_end(colour_);
+    case Format::html: return html_end(pages_);
+    case Format::json: return "\n]}\n";
+    case Format::text: break;
+    }
+    return {};
+}
+
+std::string export_messages(const std::vector<Shown>& messages, Format format, bool newest_first,
+                            const HtmlPages* pages) {
+    Exporter out(format, newest_first, messages.size(), pages);
+    std::string text = out.head();
+    for (const Shown& m : messages) text += out.message(m);
+    return text + out.end();
 }
 
 std::string export_wall(const fileStruct& rec, Format format, bool newest_first) {

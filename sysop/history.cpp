@@ -47,54 +47,20 @@ bool day_start(const std::string& text, bool next, std::int64_t& out) {
     return true;
 }
 
-std::vector<HistoryPost> history_posts(const std::vector<unsigned char>& bytes, const Range& range) {
-    std::vector<HistoryPost> posts;
-    history::scan(bytes.data(), bytes.size(), [&](const history::Entry& e, std::size_t, std::size_t) {
-        if (!range.holds(e.time)) return;
-        posts.push_back({e.id, e.time, e.node, e.user_num, static_cast<int>(e.how), e.colour, e.caller.data(),
-                         e.from.data(), e.line1.data(), e.line2.data(), e.origin.data()});
-    });
-    return posts;
+HistoryPost post_of(const history::Entry& e) {
+    return {e.id, e.time, e.node, e.user_num, static_cast<int>(e.how), e.colour, e.caller.data(),
+            e.from.data(), e.line1.data(), e.line2.data(), e.origin.data()};
 }
 
-std::string list_history(const std::vector<HistoryPost>& posts, bool plain) {
-    if (posts.empty()) return "The history holds no post in that time.\n";
-    std::string out;
-    for (const HistoryPost& p : posts) {
-        const auto text = [&](const std::string& line) { return utf8_of(plain ? without_codes(line.c_str()) : line); };
-        out += std::to_string(p.id) + "  " + local_time(p.time) + "  node " + std::to_string(p.node) + "  user " +
-               std::to_string(p.user_num) + " " + (p.caller.empty() ? "(name not kept)" : utf8_of(p.caller)) +
-               "  signed " + signed_as(p.how) + "\n";
-        out += "    from " + utf8_of(p.from) + "  colour " + std::to_string(p.colour) +
-               (p.origin.empty() ? "" : "  taken from " + utf8_of(p.origin)) + "\n";
-        out += "    " + text(p.line1) + "\n    " + text(p.line2) + "\n";
-    }
-    return out;
+std::string list_entry(const HistoryPost& p, bool plain) {
+    const auto text = [&](const std::string& line) { return utf8_of(plain ? without_codes(line.c_str()) : line); };
+    return std::to_string(p.id) + "  " + local_time(p.time) + "  node " + std::to_string(p.node) + "  user " +
+           std::to_string(p.user_num) + " " + (p.caller.empty() ? "(name not kept)" : utf8_of(p.caller)) +
+           "  signed " + signed_as(p.how) + "\n" + "    from " + utf8_of(p.from) + "  colour " +
+           std::to_string(p.colour) + (p.origin.empty() ? "" : "  taken from " + utf8_of(p.origin)) + "\n" +
+           "    " + text(p.line1) + "\n    " + text(p.line2) + "\n";
 }
 
-std::vector<Shown> shown_of(const std::vector<HistoryPost>& posts, bool newest_first) {
-    std::vector<Shown> out;
-    out.reserve(posts.size());
-    for (std::size_t i = 0; i < posts.size(); ++i) {
-        const HistoryPost& p = posts[newest_first ? posts.size() - 1 - i : i];
-        out.push_back({p.from, p.line1, p.line2, p.colour, 0, p.id, p.time, p.node});
-    }
-    return out;
-}
-
-std::vector<std::pair<std::string, std::string>> history_pages(const std::vector<HistoryPost>& posts, int per_page) {
-    const std::vector<Shown> newest = shown_of(posts, true);
-    const std::size_t size = static_cast<std::size_t>(per_page);
-    HtmlPages pages;
-    pages.count = newest.empty() ? 1 : static_cast<int>((newest.size() + size - 1) / size);
-    std::vector<std::pair<std::string, std::string>> out;
-    for (pages.page = 1; pages.page <= pages.count; ++pages.page) {
-        const std::size_t from = static_cast<std::size_t>(pages.page - 1) * size;
-        const std::vector<Shown> these(newest.begin() + static_cast<long>(std::min(from, newest.size())),
-                                       newest.begin() + static_cast<long>(std::min(from + size, newest.size())));
-        out.emplace_back(pages.name(pages.page), export_messages(these, Format::html, true, &pages));
-    }
-    return out;
-}
+Shown shown_of(const HistoryPost& p) { return {p.from, p.line1, p.line2, p.colour, 0, p.id, p.time, p.node}; }
 
 }  // namespace sysop

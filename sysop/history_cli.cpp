@@ -1,12 +1,15 @@
 // The sysop tool's commands on the history: list and export its posts within days given, the
 // web site's pages written into a directory, and posts taken out under the wall's lock.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "kit/logfile.h"
 #include "kit/outfile.h"
+#include "kit/recordfile.h"
 #include "sysop/cli.h"
 #include "wall/history_file.h"
 #include "wall/history_save.h"
@@ -27,18 +30,36 @@ std::optional<Failure> range_of(const Args& args, Range& range) {
     return std::nullopt;
 }
 
-// The history's posts in the range; a history not made yet holds none.
-std::optional<Failure> read_posts(const std::string& wall, const Range& range, std::vector<HistoryPost>& posts) {
+// Each post of the history in the range, oldest first or newest first, read a block at a time
+// (any size of history takes the memory of one); a history not made yet holds none. each
+// returns false to stop. upto, when given, keeps to the records that ended by that offset
+// (what an earlier count saw) and is set to where the walk's records end.
+std::optional<Failure> each_post(const std::string& wall, const Range& range, bool newest_first,
+                                 const std::function<bool(const HistoryPost&)>& each, long long* upto = nullptr) {
     const std::string path = history::path_for(wall.c_str());
     kit::LogFile log;
-    std::vector<unsigned char> bytes;
     if (!log.open_read(path.c_str())) {
-        if (log.error() != ENOENT) return Failure{NO_WALL, "cannot read the history " + path + ": " + system_text(log.error())};
-    } else if (!history::read_all(log, bytes)) {
+        if (log.error() == ENOENT) return std::nullopt;
         return Failure{NO_WALL, "cannot read the history " + path + ": " + system_text(log.error())};
     }
-    posts = history_posts(bytes, range);
+    const auto one = [&](const history::Entry& e) { return !range.holds(e.time) || each(post_of(e)); };
+    const long long size = log.size();
+    const long long to = upto && *upto >= 0 ? std::min(*upto, size) : size;
+    if (upto) *upto = to;
+    long long end = 0;
+    const bool read = size >= 0 && (newest_first ? history::walk_back(log, one, to)
+                                                 : history::walk_forward(log, 0, to, [&](const history::Entry& e, const unsigned char*,
+                                                                                         std::size_t, long long) { return one(e); }, end));
+    if (!read) return Failure{NO_WALL, "cannot read the history " + path + ": " + system_text(log.error())};
     return std::nullopt;
+}
+
+// The posts in the range, and where the history's records ended for the count: the walk that
+// follows keeps to them, so that a post made meanwhile waits for the next export.
+std::optional<Failure> count_posts(const std::string& wall, const Range& range, std::size_t& count, long long& upto) {
+    count = 0;
+    upto = -1;
+    return each_post(wall, range, false, [&](const HistoryPost&) { return ++count, true; }, &upto);
 }
 
 std::optional<Failure> per_page_of(const Args& args, int& per_page) {
@@ -53,28 +74,95 @@ std::optional<Failure> per_page_of(const Args& args, int& per_page) {
     return std::nullopt;
 }
 
-// The pages written whole into the directory; pages of an earlier, longer export taken away.
-std::optional<Failure> write_pages(const std::string& directory, const std::vector<std::pair<std::string, std::string>>& pages) {
+// The number of a page's file name (page2.html: 2); 0 for any other name.
+long page_number(const std::string& name) {
+    const bool page = name.size() > 9 && name.rfind("page", 0) == 0 && name.substr(name.size() - 5) == ".html" &&
+                      name.find_first_not_of("0123456789", 4) == name.size() - 5;
+    return page ? std::strtol(name.c_str() + 4, nullptr, 10) : 0;
+}
+
+// The history's web pages, newest first, per_page posts a page, each written whole into the
+// directory as soon as it is made; pages of an earlier, longer export taken away.
+std::optional<Failure> write_pages(const std::string& wall, const Range& range, const std::string& directory,
+                                   int per_page) {
     namespace fs = std::filesystem;
+    std::size_t count = 0;
+    long long upto = -1;
+    if (auto f = count_posts(wall, range, count, upto)) return f;
     std::error_code ec;
     fs::create_directories(directory, ec);
     if (!fs::is_directory(directory, ec))
         return Failure{NOT_WRITTEN, "cannot write the pages: " + directory + " is no directory"};
-    std::set<std::string> written;
-    for (const auto& [name, html] : pages) {
-        const std::string path = (fs::path(directory) / name).string();
+    const std::size_t size = static_cast<std::size_t>(per_page);
+    HtmlPages pages;
+    pages.count = count == 0 ? 1 : static_cast<int>((count + size - 1) / size);
+    std::vector<Shown> page;
+    std::optional<Failure> failed;
+    const auto put_page = [&] {
+        const std::string path = (fs::path(directory) / pages.name(pages.page)).string();
+        const std::string html = export_messages(page, Format::html, true, &pages);
         int err = 0;
         if (!kit::write_file_whole(path.c_str(), html.data(), html.size(), err))
-            return Failure{NOT_WRITTEN, "cannot write " + path + ": " + system_text(err)};
-        written.insert(name);
-    }
+            failed = Failure{NOT_WRITTEN, "cannot write " + path + ": " + system_text(err)};
+        page.clear();
+        ++pages.page;
+        return !failed;
+    };
+    // A history rewritten meanwhile (a prune, a deletion) may hold fewer: pages as far as they go.
+    if (auto f = each_post(wall, range, true, [&](const HistoryPost& p) {
+            if (pages.page > pages.count) return false;
+            page.push_back(shown_of(p));
+            return page.size() < size || put_page();
+        }, &upto))
+        return f;
+    while (!failed && pages.page <= pages.count) put_page();
+    if (failed) return failed;
     for (const auto& e : fs::directory_iterator(directory, ec)) {
         const std::string name = e.path().filename().string();
-        const bool page = name.size() > 9 && name.rfind("page", 0) == 0 && name.substr(name.size() - 5) == ".html" &&
-                          name.find_first_not_of("0123456789", 4) == name.size() - 5;
-        if (page && !written.count(name)) fs::remove(e.path(), ec);
+        const long n = page_number(name);
+        if (n != 0 && (n > pages.count || name != pages.name(static_cast<int>(n)))) fs::remove(e.path(), ec);
     }
     return std::nullopt;
+}
+
+// The posts in the range exported in one file (or on standard output), a post at a time.
+std::optional<Failure> export_posts(const std::string& wall, const Range& range, Format format, bool newest_first,
+                                    const std::optional<std::string>& file) {
+    std::size_t count = 0;
+    long long upto = -1;
+    if (format == Format::json)
+        if (auto f = count_posts(wall, range, count, upto)) return f;
+    Exporter exporter(format, newest_first, count, nullptr);
+    Output out;
+    if (auto f = out.begin(file)) return f;
+    if (auto f = out.write(exporter.head())) return f;
+    std::optional<Failure> failed;
+    std::size_t written = 0;
+    if (auto f = each_post(wall, range, newest_first, [&](const HistoryPost& p) {
+            if (format == Format::json && written == count) return false;  // never more than the count
+            ++written;
+            return !(failed = out.write(exporter.message(shown_of(p))));
+        }, &upto))
+        return f;
+    if (failed) return failed;
+    if (auto f = out.write(exporter.end())) return f;
+    return out.finish();
+}
+
+std::optional<Failure> list_posts(const std::string& wall, const Range& range, bool plain) {
+    Output out;
+    if (auto f = out.begin(std::nullopt)) return f;
+    std::optional<Failure> failed;
+    bool any = false;
+    if (auto f = each_post(wall, range, false, [&](const HistoryPost& p) {
+            any = true;
+            return !(failed = out.write(list_entry(p, plain)));
+        }))
+        return f;
+    if (failed) return failed;
+    if (!any)
+        if (auto f = out.write(NO_POST_IN_TIME)) return f;
+    return out.finish();
 }
 
 std::optional<Failure> delete_posts(const std::string& wall, const std::vector<std::string>& words) {
@@ -89,10 +177,12 @@ std::optional<Failure> delete_posts(const std::string& wall, const std::vector<s
     std::optional<Failure> failed;
     // Under the wall's lock, so that no save appends meanwhile; the wall itself is not written.
     auto f = change_wall(wall, [&](fileStruct&, std::string& refused) {
-        std::vector<HistoryPost> posts;
-        if ((failed = read_posts(wall, Range{}, posts))) return false;
         std::set<std::uint32_t> missing = ids;
-        for (const HistoryPost& p : posts) missing.erase(p.id);
+        if ((failed = each_post(wall, Range{}, false, [&](const HistoryPost& p) {
+                 missing.erase(p.id);
+                 return !missing.empty();
+             })))
+            return false;
         if (!missing.empty()) {
             refused = "the history holds no post " + std::to_string(*missing.begin());
             return false;
@@ -110,25 +200,28 @@ std::optional<Failure> delete_posts(const std::string& wall, const std::vector<s
 }  // namespace
 
 std::optional<Failure> history_command(const std::string& wall, const std::string& command, const Args& args) {
+    // No wall where the tool looks: said so, and nothing written or replaced (an export's
+    // earlier pages stay as they were).
+    kit::RecordFile there;
+    if (!there.open_read(wall.c_str()))
+        return Failure{NO_WALL, "cannot read the wall " + wall + ": " + system_text(there.error())};
+    there.close();
     if (command == "delete") return delete_posts(wall, args.words);
     if (!args.words.empty()) return Failure{USAGE, command + " takes no words"};
     Range range;
     if (auto f = range_of(args, range)) return f;
-    std::vector<HistoryPost> posts;
-    if (auto f = read_posts(wall, range, posts)) return f;
-    if (command == "list") return write_output(std::nullopt, list_history(posts, args.get("--plain").has_value()));
+    if (command == "list") return list_posts(wall, range, args.get("--plain").has_value());
     const std::string format = *args.get("--format");
     if (format == "html") {
         const auto directory = args.get("--output");
         if (!directory) return Failure{USAGE, "the history's web pages need --output DIRECTORY"};
         int per_page = 0;
         if (auto f = per_page_of(args, per_page)) return f;
-        return write_pages(*directory, history_pages(posts, per_page));
+        return write_pages(wall, range, *directory, per_page);
     }
     if (args.get("--per-page")) return Failure{USAGE, "--per-page applies to --format html only"};
-    const bool newest_first = args.get("--newest-first").has_value();
     const Format f = format == "text" ? Format::text : format == "ansi" ? Format::ansi : Format::json;
-    return write_output(args.get("--output"), export_messages(shown_of(posts, newest_first), f, newest_first, nullptr));
+    return export_posts(wall, range, f, args.get("--newest-first").has_value(), args.get("--output"));
 }
 
 }  // namespace sysop

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "wall/history.h"
 #include "wall/quipwall.h"
 
 namespace sysop {
@@ -89,6 +90,24 @@ struct HtmlPages {
     int page = 1, count = 1;
     std::string name(int n) const { return n == 1 ? "index.html" : "page" + std::to_string(n) + ".html"; }
 };
+// Messages exported one at a time, in the order given, so that any number of them takes the
+// memory of one: the head (it gives count), each message, the end.
+class Exporter {
+public:
+    Exporter(Format format, bool newest_first, std::size_t count, const HtmlPages* pages);
+    std::string head() const;
+    std::string message(const Shown& m);
+    std::string end();
+
+private:
+    Format format_;
+    bool newest_first_;
+    std::size_t count_;
+    const HtmlPages* pages_;
+    int colour_ = -1;  // the ANSI export's colour so far
+    bool first_ = true;
+};
+
 // The messages in the order given; an HTML page with pages gets links to the others.
 std::string export_messages(const std::vector<Shown>& messages, Format format, bool newest_first,
                             const HtmlPages* pages);
@@ -111,16 +130,14 @@ struct Range {
 // A day given as YYYY-MM-DD, in local time: the second it begins, or (next) the one the next
 // day begins; false for anything else.
 bool day_start(const std::string& text, bool next, std::int64_t& out);
-// The posts of the history's bytes within the range, oldest first.
-std::vector<HistoryPost> history_posts(const std::vector<unsigned char>& bytes, const Range& range);
-// For the sysop: each post with its number, time, node, the caller's number and name, how it
+// A record of the history as the tool reads it.
+HistoryPost post_of(const history::Entry& e);
+// For the sysop: the post with its number, time, node, the caller's number and name, how it
 // was signed, where it came from, and its lines.
-std::string list_history(const std::vector<HistoryPost>& posts, bool plain);
-// The posts as the exports show them (never the caller's name), newest first if asked.
-std::vector<Shown> shown_of(const std::vector<HistoryPost>& posts, bool newest_first);
-// The history as pages for a web site, newest first, per_page posts a page: each page's file
-// name (index.html, page2.html, ...) and its HTML, every page linked to the others.
-std::vector<std::pair<std::string, std::string>> history_pages(const std::vector<HistoryPost>& posts, int per_page);
+std::string list_entry(const HistoryPost& p, bool plain);
+constexpr const char* NO_POST_IN_TIME = "The history holds no post in that time.\n";
+// The post as the exports show it (never the caller's name).
+Shown shown_of(const HistoryPost& p);
 
 // The whole tool: the command line in, the exit status out.
 int run(int argc, char** argv);

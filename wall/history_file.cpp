@@ -9,6 +9,9 @@ namespace history {
 namespace {
 
 constexpr long long FIRST_WINDOW = 4096;
+// The walks' block: many records, a small part of any memory.
+constexpr std::size_t BLOCK = 64 * 1024;
+static_assert(BLOCK > 2 * MAX_RECORD);
 
 bool read_stretch(kit::LogFile& log, long long start, long long end, std::vector<unsigned char>& out) {
     out.resize(static_cast<std::size_t>(end - start));
@@ -20,7 +23,11 @@ bool read_stretch(kit::LogFile& log, long long start, long long end, std::vector
 
 }  // namespace
 
-std::string path_for(const char* wall_path) { return kit::beside_real(wall_path, ".history"); }
+std::string path_for(const char* wall_path) {
+    // A symbolic link at the history's name is followed as one at the wall's is: the sysop may
+    // keep either elsewhere.
+    return kit::beside_real(kit::beside_real(wall_path, ".history").c_str(), "");
+}
 
 bool read_back(kit::LogFile& log, std::int64_t since, Window& w) {
     const long long size = log.size();
@@ -71,6 +78,58 @@ bool read_first(kit::LogFile& log, Entry& first) {
 bool read_all(kit::LogFile& log, std::vector<unsigned char>& bytes) {
     const long long size = log.size();
     return size >= 0 && read_stretch(log, 0, size, bytes);
+}
+
+bool walk_forward(kit::LogFile& log, long long from, long long to, const Visit& each, long long& end) {
+    std::vector<unsigned char> block(BLOCK);
+    end = from;
+    for (long long pos = from; pos + static_cast<long long>(MIN_RECORD) <= to;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<long long>(BLOCK, to - pos));
+        const long got = log.read_at(pos, block.data(), want);
+        if (got < 0) return false;
+        bool stop = false;
+        const std::size_t last = scan(block.data(), static_cast<std::size_t>(got), [&](const Entry& e, std::size_t at, std::size_t len) {
+            if (stop) return;
+            if (!each(e, block.data() + at, len, pos + static_cast<long long>(at))) stop = true;
+            else end = pos + static_cast<long long>(at + len);
+        });
+        if (stop) return true;
+        const bool at_end = static_cast<std::size_t>(got) < want || pos + got >= to;
+        if (last > 0) {
+            pos += static_cast<long long>(last);  // a record cut by the block's end is read whole next
+        } else {
+            if (at_end) break;
+            pos += got - static_cast<long>(MAX_RECORD);  // no record here: a record may still begin in the last bytes
+        }
+    }
+    return true;
+}
+
+bool walk_back(kit::LogFile& log, const std::function<bool(const Entry&)>& each, long long to) {
+    const long long size = log.size();
+    if (size < 0) return false;
+    long long end = to < 0 ? size : std::min(to, size);
+    std::vector<unsigned char> block(BLOCK);
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    while (end > 0) {
+        const long long start = std::max(0LL, end - static_cast<long long>(BLOCK));
+        const long got = log.read_at(start, block.data(), static_cast<std::size_t>(end - start));
+        if (got < 0) return false;
+        found.clear();
+        scan(block.data(), static_cast<std::size_t>(got),
+             [&](const Entry&, std::size_t at, std::size_t len) { found.emplace_back(at, len); });
+        for (auto r = found.rbegin(); r != found.rend(); ++r) {
+            Entry e;
+            std::size_t len = 0;
+            if (decode(block.data() + r->first, r->second, e, len) && !each(e)) return true;
+        }
+        if (start == 0) break;
+        // The next block ends where this one's first record begins: a record cut by this
+        // block's start is then whole in it. With none here, a record may still end in the
+        // first bytes.
+        end = start + static_cast<long long>(found.empty() ? MAX_RECORD : found.front().first);
+    }
+    return true;
 }
 
 }  // namespace history

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@
 namespace history {
 
 // The history's name: the wall's real path (symbolic links followed) with ".history" added,
-// beside the wall's journal, so that every node reaching the wall reaches the same history.
+// beside the wall's journal, so that every node reaching the wall reaches the same history;
+// a symbolic link at that name followed too.
 std::string path_for(const char* wall_path);
 
 // A stretch at the log's end, read as far back as needed.
@@ -37,7 +39,16 @@ bool read_tail(kit::LogFile& log, Tail& tail);
 // The first whole record; false when there is none or on a read error.
 bool read_first(kit::LogFile& log, Entry& first);
 
-// The whole log.
+// The whole log (memory as large as the log: the walks below read a block at a time).
 bool read_all(kit::LogFile& log, std::vector<unsigned char>& bytes);
+
+// Every whole record from offset from up to to, oldest first, read a block at a time; at is its
+// offset and bytes/len its bytes. each returns false to stop. end is set after the last whole
+// record visited (from when none). False only on a read error.
+using Visit = std::function<bool(const Entry&, const unsigned char* bytes, std::size_t len, long long at)>;
+bool walk_forward(kit::LogFile& log, long long from, long long to, const Visit& each, long long& end);
+// Every whole record ending by to (the file's end when to < 0), newest first, read from there
+// back a block at a time; each returns false to stop. False only on a read error.
+bool walk_back(kit::LogFile& log, const std::function<bool(const Entry&)>& each, long long to = -1);
 
 }  // namespace history

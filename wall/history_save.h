@@ -1,6 +1,8 @@
 // The history's part in a save, under the wall's lock: the records a save adds, placed right
 // after the log's last whole record and numbered on from it; and the rewrites, a prune once
-// the log is over what is kept and the sysop's deletions, each replacing the log whole.
+// the log is over what is kept and the sysop's deletions, each replacing the log whole with a
+// private copy. A prune copies the log outside the wall's lock and holds the lock only to add
+// what was appended meanwhile and to put the copy in place.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +37,23 @@ bool start_append(const char* wall_path, Append& a, int& err);
 void add(Append& a, Entry& e);
 
 // Replaces the log whole with the records kept says (in order), a write cut short anywhere
-// leaving it as it was. False with err set; the count of records taken out in dropped.
+// leaving it as it was; the caller holds the wall's lock. False with err set; the count of
+// records taken out in dropped.
 bool rewrite(const std::string& path, const std::function<bool(const Entry&)>& kept, std::size_t& dropped,
              int& err);
 
-// After an append of a through newest: prunes the log when it is over what keep keeps by the
-// margin. True when nothing was to do or the prune was done.
-bool prune_if_due(const Append& a, const Entry& newest, const Keep& keep, std::int64_t now, int& err);
+// Whether the log, after an append of a through newest, is over what keep keeps by the margin.
+bool prune_due(const Append& a, const Entry& newest, const Keep& keep, std::int64_t now);
+
+// Runs fn holding the wall's lock, a save cut short finished first; false when the lock could
+// not be had (fn not run) or fn's answer.
+using UnderLock = std::function<bool(const std::function<bool()>& fn)>;
+
+// Prunes the log at path to the records keep keeps, and every record made from needed_since
+// on (what the posting limits still look at), without the wall's lock while the log is copied;
+// under_lock takes it to add the records appended meanwhile and to put the copy in place. A
+// log rewritten meanwhile by another is left to it. True when done.
+bool prune(const std::string& path, const Keep& keep, std::int64_t needed_since, std::int64_t now,
+           const UnderLock& under_lock, int& err);
 
 }  // namespace history

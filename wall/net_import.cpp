@@ -18,6 +18,7 @@
 #include "kit/text_field.h"
 #include "wall/history_file.h"
 #include "wall/history_save.h"
+#include "wall/history_slots.h"
 #include "wall/jam_base.h"
 #include "wall/net_state.h"
 #include "wall/stored_line.h"
@@ -54,32 +55,6 @@ std::string system_text(const char* what, const char* path, int err) {
 }
 
 std::string_view field(const char* text, std::size_t cap) { return {text, strnlen(text, cap)}; }
-
-// The times of the wall's posts, slot by slot, from the history's newest records that match
-// them (UNKNOWN_TIME where none does: a wall without a history, a post the sysop edited).
-std::vector<std::int64_t> slot_times(const char* wall, const fileStruct& rec) {
-    std::vector<std::int64_t> times(MAX_SLOTS, UNKNOWN_TIME);
-    kit::LogFile log;
-    std::vector<unsigned char> bytes;
-    if (!log.open_read(history::path_for(wall).c_str()) || !history::read_all(log, bytes)) return times;
-    std::vector<history::Entry> entries;
-    history::scan(bytes.data(), bytes.size(),
-                  [&](const history::Entry& e, std::size_t, std::size_t) { entries.push_back(e); });
-    std::size_t next = entries.size();
-    for (int slot = std::min<int>(rec.numOfRecs, LAST_SLOT); slot >= 1 && next > 0; --slot) {
-        for (std::size_t i = next; i-- > 0;) {
-            const history::Entry& e = entries[i];
-            if (field(e.from.data(), FROM_SIZE) == field(rec.from[slot], FROM_SIZE) &&
-                field(e.line1.data(), LINE_SIZE) == field(rec.line1[slot], LINE_SIZE) &&
-                field(e.line2.data(), LINE_SIZE) == field(rec.line2[slot], LINE_SIZE)) {
-                times[static_cast<std::size_t>(slot)] = e.time;
-                next = i;
-                break;
-            }
-        }
-    }
-    return times;
-}
 
 history::Signed history_signed(ftn::Signed how) {
     switch (how) {
@@ -331,7 +306,7 @@ Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks&
                 // oldest of a full wall off it, in the history only.
                 bool onto_wall = limit > 0;
                 if (onto_wall && r.numOfRecs >= limit) {
-                    if (times.empty()) times = slot_times(wall, r);
+                    if (times.empty()) times = history::slot_times(wall, r, UNKNOWN_TIME);
                     onto_wall = p.written >= times[1];
                 }
                 history::Entry e;

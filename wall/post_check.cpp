@@ -63,11 +63,15 @@ postlimit::Verdict check_posting(kit::LogFile& log, const postlimit::Caller& who
     const postlimit::Settings& s = history_settings.limits;
     if (!postlimit::active(s) || who.security >= s.sysop_level) return {};
     const postlimit::Day day = local_day(now);
-    std::vector<postlimit::Stamp> recent;
-    history::Window w;
-    if (log.is_open() && history::read_back(log, postlimit::since(s, now, day), w))
-        history::scan(w.bytes.data(), w.bytes.size(), [&](const history::Entry& e, std::size_t, std::size_t) {
-            recent.push_back({e.time, e.user_num, e.caller_key});
+    const std::int64_t from = postlimit::since(s, now, day);
+    std::vector<postlimit::Stamp> recent;  // the caller's own, newest first
+    // Back from the newest record, a block at a time, to the first of this board's posts made
+    // before what the limits look at: this board's records follow its clock, where a post taken
+    // from another board carries that board's date and may come late, after newer ones.
+    if (log.is_open())
+        history::walk_back(log, [&](const history::Entry& e) {
+            if (e.user_num == who.user_num && e.caller_key == who.key) recent.push_back({e.time, e.user_num, e.caller_key});
+            return e.origin[0] != '\0' || e.time >= from;
         });
     return postlimit::decide(s, who, now, day, recent);
 }

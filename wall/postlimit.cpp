@@ -6,6 +6,12 @@
 
 namespace postlimit {
 
+namespace {
+
+constexpr std::int64_t CLOCK_SKEW = 300;  // how far ahead another node's clock may be, in seconds
+
+}  // namespace
+
 bool active(const Settings& s) { return s.interval_minutes > 0 || s.per_day > 0; }
 
 std::int64_t since(const Settings& s, std::int64_t now, const Day& day) {
@@ -23,9 +29,16 @@ Verdict decide(const Settings& s, const Caller& who, std::int64_t now, const Day
     bool any = false;
     for (const Stamp& p : recent) {
         if (p.user_num != who.user_num || p.key != who.key) continue;
-        if (!any || p.time > last) last = p.time;
+        // No limit reaches past now. A post dated a little ahead (nodes' clocks differ by a few
+        // seconds or minutes) counts as made now; one dated further ahead was stamped by a clock
+        // that ran fast or has been set back since, and its real time is not known: counted as
+        // made now at every look it would keep the caller out until that date, so it limits
+        // nothing.
+        if (p.time > now + CLOCK_SKEW) continue;
+        const std::int64_t made = std::min(p.time, now);
+        if (!any || made > last) last = made;
         any = true;
-        if (p.time >= day.start && p.time < day.next) ++v.today;
+        if (made >= day.start && made < day.next) ++v.today;
     }
     std::int64_t next = now;
     if (s.per_day > 0 && v.today >= s.per_day) {

@@ -6,15 +6,20 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include <ctime>
 
 #include "kit/clock.h"
+#include "kit/logcopy.h"
+#include "kit/startlog.h"
 #include "kit/logfile.h"
 #include "kit/path.h"
 #include "wall/history_file.h"
 #include "wall/history_save.h"
 #include "wall/history_settings.h"
+#include "wall/post_check.h"
 
 // The file is the in-memory record byte for byte, and its integers are little-endian.
 static_assert(std::endian::native == std::endian::little,
@@ -47,17 +52,36 @@ bool read_into(kit::RecordFile& wall, fileStruct& rec) {
     return true;
 }
 
-// Whether a save appends to the history: one is kept, and this user may make or write it. A
-// node that may write the wall but not make a file beside it (nor write the history) stores its
-// posts in the wall alone, as it stores them without a journal. Any other reason the history
-// cannot be opened fails the save: it stores nothing.
-enum class HistoryUse { none, append, failed };
-HistoryUse history_use(const char* path, int& err) {
-    if (history_settings.keep.posts == 0) return HistoryUse::none;
+// The sysop told that a save stores its posts in the wall alone.
+void history_not_written(const std::string& path, int err) {
+    const std::string line = "The history " + path + " cannot be written (" + std::strerror(err) +
+                             "): the post is stored on the wall alone";
+    kit::tell_sysop(line.c_str());
+}
+
+// Whether a save appends to the history: one is kept, and this user may make or write it and
+// read where it ends. A history that cannot be used (no right to make or write it, a special
+// file at its name, a read error) never stops a post: it is stored in the wall alone, as
+// without a journal, and the sysop is told.
+bool history_used(const char* path, history::Append& append) {
+    if (history_settings.keep.posts == 0) return false;
     kit::LogFile log;
-    if (log.open_update(history::path_for(path).c_str(), path)) return HistoryUse::append;
-    err = log.error();
-    return (err == EACCES || err == EPERM) ? HistoryUse::none : HistoryUse::failed;
+    const std::string at = history::path_for(path);
+    int err = 0;
+    if (!log.open_update(at.c_str(), path)) err = log.error();
+    else if (!history::start_append(path, append, err)) log.close();
+    if (!log.is_open()) {
+        history_not_written(at, err);
+        return false;
+    }
+    return true;
+}
+
+// What the posting limits still look at: records from then on are never pruned.
+std::int64_t limits_reach(std::int64_t now) {
+    const postlimit::Settings& s = history_settings.limits;
+    if (!postlimit::active(s)) return std::numeric_limits<std::int64_t>::max();
+    return postlimit::since(s, now, local_day(now));
 }
 
 // Waits, bounded, until the wall exists and is not read-only.
@@ -187,26 +211,45 @@ Outcome change_with_history(const char* path, fileStruct& rec, const Hooks& hook
     std::vector<history::Entry> added;
     if (!edit(rec, added)) return Outcome::stored;
     history::Append append;
-    const HistoryUse use = added.empty() ? HistoryUse::none : history_use(path, err);
-    if (use == HistoryUse::failed || (use == HistoryUse::append && !history::start_append(path, append, err))) {
-        rec = as_read;
-        return Outcome::write_failed;
-    }
-    const bool appends = use == HistoryUse::append;
+    bool appends = !added.empty() && history_used(path, append);
     if (appends)
         for (history::Entry& e : added) history::add(append, e);
     const kit::journal::Append journaled{append.at, append.bytes.data(), append.bytes.size()};
-    if (!wall.write_record(&as_file, static_cast<std::size_t>(got), &rec, sizeof rec,
-                           appends ? &journaled : nullptr)) {
+    bool written = wall.write_record(&as_file, static_cast<std::size_t>(got), &rec, sizeof rec,
+                                     appends ? &journaled : nullptr);
+    if (!written && appends && append.bytes.size() <= kit::journal::APPEND_MAX) {
+        // Nothing was written (the file and the history hold what they held): the wall alone,
+        // if it is the history that cannot take the records. A change too large for one save
+        // fails whole instead: its records are not to be left out for that.
+        const int history_err = wall.error();
+        written = wall.write_record(&as_file, static_cast<std::size_t>(got), &rec, sizeof rec, nullptr);
+        if (written) history_not_written(append.path, history_err);
+        appends = false;
+    }
+    if (!written) {
         err = wall.error();
         rec = as_read;  // the caller is shown what the file holds, not the change that failed
         return Outcome::write_failed;
     }
-    // The post is stored: a prune that fails now is tried again at a later save.
+    if (!appends) return Outcome::stored;
+    // Copies of the history left by a node killed during a prune, gone while no save runs.
+    kit::remove_stale_copies(append.path);
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    if (!history::prune_due(append, added.back(), history_settings.keep, now)) return Outcome::stored;
+    // The post is stored. The prune copies the history with the lock let go, so that other
+    // nodes wait no longer than for an ordinary save; one that fails is tried at a later save.
+    wall.close();
     int prune_err = 0;
-    if (appends)
-        history::prune_if_due(append, added.back(), history_settings.keep,
-                              static_cast<std::int64_t>(std::time(nullptr)), prune_err);
+    history::prune(append.path, history_settings.keep, limits_reach(now), now,
+                   [&](const std::function<bool()>& fn) {
+                       kit::RecordFile again;
+                       if (!again.open_update(path) || lock(again, hooks.pause) == kit::LockResult::refused)
+                           return false;
+                       again.set_companion(append.path);
+                       if (again.recover(sizeof rec) == kit::Recovery::failed) return false;
+                       return fn();
+                   },
+                   prune_err);
     return Outcome::stored;
 }
 

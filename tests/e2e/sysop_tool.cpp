@@ -276,6 +276,17 @@ TEST_F(SysopTool, EveryFailureSaysWhyWithItsStatusAndChangesNothing) {
         {"no wall here", {"--wall", "nowhere/QUIPWALL.DAT", "list"}, 2, "cannot read the wall", nullptr},
         {"no wall to delete from", {"--wall", "nowhere/QUIPWALL.DAT", "delete", "1"}, 2, "cannot open the wall", nullptr},
         {"no wall to check", {"--wall", "nowhere/QUIPWALL.DAT", "check"}, 2, "cannot read the wall", nullptr},
+        // The history's commands where no wall is: the path tried, and nothing written or replaced.
+        {"no wall for the history's list", {"--wall", "nowhere/QUIPWALL.DAT", "list", "--history"}, 2,
+         "nowhere/QUIPWALL.DAT: No such file", nullptr},
+        {"no wall for the history's export", {"--wall", "nowhere/QUIPWALL.DAT", "export", "--history", "--format", "json",
+                                              "--output", "pages/history.json"}, 2, "nowhere/QUIPWALL.DAT: No such file", nullptr},
+        {"no wall for the history's pages", {"--wall", "nowhere/QUIPWALL.DAT", "export", "--history", "--format", "html",
+                                             "--output", "pages"}, 2, "nowhere/QUIPWALL.DAT: No such file",
+         [](harness::TempDir& d) {
+             std::filesystem::create_directories(d.file("pages"));
+             d.write("pages/index.html", "four posts");
+         }},
         {"no configuration", {"--config", "MISSING.CFG", "list"}, 2, "cannot read the configuration MISSING.CFG", nullptr},
         {"DoorDir not there", {"--config", "OTHER.CFG", "clear"}, 2, "cannot read the wall: DoorDir nowhere of OTHER.CFG is no directory",
          [](harness::TempDir& d) { d.write("OTHER.CFG", "DoorDir nowhere\r\n"); }},
@@ -306,6 +317,10 @@ TEST_F(SysopTool, EveryFailureSaysWhyWithItsStatusAndChangesNothing) {
                   {"Spammer", "buy cheap stuff", "now now now", 4},
                   {"Bob", "hello from bob", "bye", 14}});
     }
+    std::string page;
+    EXPECT_TRUE(dir.read("pages/index.html", page));
+    EXPECT_EQ(page, "four posts");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("pages/history.json")));
 }
 
 // An export over a page that a web server or a BBS may be reading: the page is replaced whole,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "kit/logfile.h"
@@ -97,16 +98,33 @@ TEST_F(HistoryFileTest, RecordsAreReadBackAsFarAsAskedAndTheFirstFound) {
     EXPECT_EQ(first.id, 1u);
 }
 
-// The history is made with the wall's mode (and group), and a link at its name is never
-// followed: the link's target stays as it was.
-TEST_F(HistoryFileTest, MadeAsTheWallIsAndNeverThroughALink) {
+// The history is made with the wall's mode for its owner and group (and its group), never
+// with access for others whatever the umask; one made before with access for others loses it.
+// The log file itself never opens through a link (history::path_for follows one first): the
+// link's target stays as it was.
+TEST_F(HistoryFileTest, MadeAsTheWallIsForOwnerAndGroupAndNeverThroughALink) {
     write_wall(fileStruct{});
-    ASSERT_EQ(::chmod("QUIPWALL.DAT", 0640), 0);
-    kit::LogFile made;
-    ASSERT_TRUE(made.open_update((dir_ / "QUIPWALL.DAT.history").c_str(), "QUIPWALL.DAT"));
+    struct Case {
+        mode_t umask, wall, made;
+    };
+    const mode_t was = ::umask(0);
+    for (const Case& c : {Case{000, 0666, 0660}, Case{022, 0644, 0640}, Case{000, 0640, 0640}, Case{077, 0600, 0600}}) {
+        ::umask(c.umask);
+        ASSERT_EQ(::chmod("QUIPWALL.DAT", c.wall), 0);
+        std::filesystem::remove("QUIPWALL.DAT.history");
+        kit::LogFile made;
+        ASSERT_TRUE(made.open_update((dir_ / "QUIPWALL.DAT.history").c_str(), "QUIPWALL.DAT"));
+        struct stat st {};
+        ASSERT_EQ(::stat("QUIPWALL.DAT.history", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.made) << "umask " << c.umask << " wall " << c.wall;
+    }
+    ::umask(was);
+    ASSERT_EQ(::chmod("QUIPWALL.DAT.history", 0644), 0);
+    kit::LogFile reopened;
+    ASSERT_TRUE(reopened.open_update((dir_ / "QUIPWALL.DAT.history").c_str(), "QUIPWALL.DAT"));
     struct stat st {};
     ASSERT_EQ(::stat("QUIPWALL.DAT.history", &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "an older history loses the others' access";
 
     std::ofstream("target") << "keep";
     ASSERT_EQ(::symlink("target", "linked"), 0);
@@ -125,6 +143,11 @@ TEST_F(HistoryFileTest, TheHistoryLiesBesideTheWallsRealFile) {
     std::filesystem::create_symlink("shared/wall.dat", "QUIPWALL.DAT");
     EXPECT_EQ(history::path_for("QUIPWALL.DAT"),
               (std::filesystem::canonical(dir_) / "shared" / "wall.dat.history").string());
+    // A link at the history's own name is followed as the wall's is.
+    std::filesystem::create_directory("kept");
+    std::ofstream("kept/history");
+    std::filesystem::create_symlink("../kept/history", "shared/wall.dat.history");
+    EXPECT_EQ(history::path_for("QUIPWALL.DAT"), (std::filesystem::canonical(dir_) / "kept" / "history").string());
 }
 
 namespace {
@@ -179,7 +202,18 @@ TEST_F(HistoryFileTest, APruneComesOnlyPastTheMarginAndKeepsTheNewest) {
         ASSERT_TRUE(a.any);
         EXPECT_EQ(a.first.id, 1u);
         EXPECT_EQ(a.next_id, c.last + 1);
-        ASSERT_TRUE(history::prune_if_due(a, a.last, c.keep, now, err)) << std::strerror(err);
+        const bool due = history::prune_due(a, a.last, c.keep, now);
+        EXPECT_EQ(due, c.left.size() != c.last);
+        int locks = 0;
+        const auto under_lock = [&](const std::function<bool()>& fn) {
+            ++locks;
+            return fn();
+        };
+        if (due) {
+            ASSERT_TRUE(history::prune(path, c.keep, std::numeric_limits<std::int64_t>::max(), now, under_lock, err))
+                << std::strerror(err);
+        }
+        EXPECT_EQ(locks, due ? 1 : 0);
         EXPECT_EQ(ids_in(path), c.left) << "keep " << c.keep.posts << " of " << c.last;
         struct stat after {};
         ASSERT_EQ(::stat(path.c_str(), &after), 0);

@@ -109,6 +109,13 @@ TEST(PostLimit, ACallerIsRefusedUntilBothLimitsAllow) {
         {"both: the later time", {30, 1, 255}, JO, {jo_at(60)}, Reason::day_full, TODAY.next, 1},
         {"the sysop's level", {10, 1, 100}, {42, 0x1234, 100}, {jo_at(60)}, Reason::none, 0, 0},
         {"one below it", {10, 1, 100}, {42, 0x1234, 99}, {jo_at(60)}, Reason::day_full, TODAY.next, 1},
+        // A clock that ran a year fast, or was set back since: that date limits nothing.
+        {"dated a year ahead", {60, 1, 255}, JO, {jo_at(-365 * DAY)}, Reason::none, 0, 0},
+        {"dated a year ahead, and a post now", {60, 0, 255}, JO, {jo_at(-365 * DAY), jo_at(600)}, Reason::too_soon,
+         NOW + 3000, 0},
+        // Another node's clock a minute ahead: its post counts as made now, for both limits.
+        {"a minute ahead", {60, 1, 255}, JO, {jo_at(-60)}, Reason::day_full, TODAY.next, 1},
+        {"a minute ahead, the minimum time", {60, 0, 255}, JO, {jo_at(-60)}, Reason::too_soon, NOW + 3600, 0},
     };
     for (const Case& c : cases) {
         const postlimit::Verdict v = postlimit::decide(c.s, c.who, NOW, TODAY, c.recent);

@@ -82,50 +82,57 @@ private:
 // is finished and the record is in the history once, whatever part of it had been written and
 // whatever a cut write left behind it.
 TEST_F(HistorySaveTest, ASaveCutAtEveryStepLeavesThePostInBothOrNeither) {
-    const fileStruct before = seeded_wall(2), after = seeded_wall(3);
-    const std::string old_history = record_of(post_entry(1, "1")) + record_of(post_entry(2, "2"));
-    const std::string record = record_of(post_entry(3, "3"));
-    write_wall(before);
-    struct stat st {};
-    ASSERT_EQ(::stat("QUIPWALL.DAT", &st), 0);
-    const kit::journal::Append append{static_cast<long long>(old_history.size()), record.data(), record.size()};
-    ASSERT_TRUE(kit::journal::write(journal_path(), st, &before, sizeof before, &after, sizeof after, &append));
-    std::ifstream in(journal_path(), std::ios::binary);
-    const std::string journal(std::istreambuf_iterator<char>(in), {});
-
-    // Cut while its journal was written: nothing else had been touched.
-    for (std::size_t len = 0; len < journal.size(); len += 61) {
-        put_file(journal_path(), journal.substr(0, len));
+    // On a history of two records, and on a new one (its first post goes at offset 0).
+    for (const std::uint32_t old_count : {2u, 0u}) {
+        SCOPED_TRACE("a history of " + std::to_string(old_count));
+        const fileStruct before = seeded_wall(2), after = seeded_wall(3);
+        std::string old_history;
+        for (std::uint32_t id = 1; id <= old_count; ++id) old_history += record_of(post_entry(id, std::to_string(id)));
+        const std::string tag = std::to_string(old_count + 1);
+        const std::string record = record_of(post_entry(old_count + 1, tag));
         write_wall(before);
-        put_file(history_path(), old_history);
-        load_wall();
-        ASSERT_FALSE(std::filesystem::exists(journal_path())) << "cut at " << len;
-        ASSERT_EQ(wall_bytes(), bytes_of(before)) << "cut at " << len;
-        ASSERT_EQ(history_bytes(), old_history) << "cut at " << len;
-    }
-    // Cut after: the record written in part (or not, or whole, or after a cut write of an
-    // earlier save), the wall before, inside its write, or after.
-    const std::string half_wall = bytes_of(after).substr(0, 4096) + bytes_of(before).substr(4096);
-    std::vector<std::string> histories;
-    for (std::size_t cut = 0; cut <= record.size(); ++cut) histories.push_back(old_history + record.substr(0, cut));
-    histories.push_back(old_history + std::string("\0QH\x01torn", 8));
-    for (const std::string& history : histories) {
-        for (const std::string& wall : {bytes_of(before), half_wall, bytes_of(after)}) {
-            put_file(journal_path(), journal);
-            put_file("QUIPWALL.DAT", wall);
-            put_file(history_path(), history);
+        struct stat st {};
+        ASSERT_EQ(::stat("QUIPWALL.DAT", &st), 0);
+        const kit::journal::Append append{static_cast<long long>(old_history.size()), record.data(), record.size()};
+        ASSERT_TRUE(kit::journal::write(journal_path(), st, &before, sizeof before, &after, sizeof after, &append));
+        std::ifstream in(journal_path(), std::ios::binary);
+        const std::string journal(std::istreambuf_iterator<char>(in), {});
+
+        // Cut while its journal was written: nothing else had been touched.
+        for (std::size_t len = 0; len < journal.size(); len += 61) {
+            put_file(journal_path(), journal.substr(0, len));
+            write_wall(before);
+            put_file(history_path(), old_history);
             load_wall();
-            ASSERT_FALSE(std::filesystem::exists(journal_path()));
-            ASSERT_EQ(wall_bytes(), bytes_of(after)) << "history of " << history.size() << " bytes";
-            ASSERT_EQ(history_bytes(), old_history + record) << "history of " << history.size() << " bytes";
+            ASSERT_FALSE(std::filesystem::exists(journal_path())) << "cut at " << len;
+            ASSERT_EQ(wall_bytes(), bytes_of(before)) << "cut at " << len;
+            ASSERT_EQ(history_bytes(), old_history) << "cut at " << len;
         }
+        // Cut after: the record written in part (or not, or whole, or after a cut write of an
+        // earlier save), the wall before, inside its write, or after.
+        const std::string half_wall = bytes_of(after).substr(0, 4096) + bytes_of(before).substr(4096);
+        std::vector<std::string> histories;
+        for (std::size_t cut = 0; cut <= record.size(); ++cut) histories.push_back(old_history + record.substr(0, cut));
+        histories.push_back(old_history + std::string("\0QH\x01torn", 8));
+        for (const std::string& history : histories) {
+            for (const std::string& wall : {bytes_of(before), half_wall, bytes_of(after)}) {
+                put_file(journal_path(), journal);
+                put_file("QUIPWALL.DAT", wall);
+                put_file(history_path(), history);
+                load_wall();
+                ASSERT_FALSE(std::filesystem::exists(journal_path()));
+                ASSERT_EQ(wall_bytes(), bytes_of(after)) << "history of " << history.size() << " bytes";
+                ASSERT_EQ(history_bytes(), old_history + record) << "history of " << history.size() << " bytes";
+            }
+        }
+        // The next save numbers its post on from the record the cut save left.
+        ASSERT_TRUE(saveFile("next", "first next", "second next", 7));
+        const auto entries = entries_of(history_bytes());
+        ASSERT_EQ(entries.size(), old_count + 2);
+        EXPECT_EQ(entries.back().id, old_count + 2);
+        EXPECT_EQ(std::string(entries.back().from.data()), "next");
+        std::filesystem::remove(history_path());
     }
-    // The next save numbers its post on from the record the cut save left.
-    ASSERT_TRUE(saveFile("4", "first 4", "second 4", 7));
-    const auto entries = entries_of(history_bytes());
-    ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[3].id, 4u);
-    EXPECT_EQ(std::string(entries[3].from.data()), "4");
 }
 
 // What a session's save records: the post as the wall stores it, when, the node, the caller's

@@ -224,10 +224,14 @@ TEST_F(LeanScreens, ThePostingDialogueShowsTheSameAtEveryWait) {
     maxMsgNum = 11;
     no_post = 0;
     // Typed text, ESC and a colour in the middle of the line, the second line, the real name, Y,
-    // and the closing key.
-    keys = std::string("Hi\x1b") + "12\r there\rline two\r2Y ";
-    for (auto kind : {"ANSI", "AVATAR"}) {
-        SCOPED_TRACE(kind);
+    // and the closing key. Then a first line left empty: the cursor known where the first line
+    // starts, the move to the second line is one to the same column on the next row.
+    for (const auto& [dialogue, kind] : {std::pair{std::string("Hi\x1b") + "12\r there\rline two\r2Y ", "ANSI"},
+                                         std::pair{std::string("Hi\x1b") + "12\r there\rline two\r2Y ", "AVATAR"},
+                                         std::pair{std::string("\rline two\r2Y "), "ANSI"},
+                                         std::pair{std::string("\rline two\r2Y "), "AVATAR"}}) {
+        SCOPED_TRACE(std::string(kind) + ": " + dialogue);
+        keys = dialogue;
         const bool avatar_caller = std::string(kind) == "AVATAR";
         const auto full = run(avatar_caller, false);
         const std::size_t full_bytes = bytes;

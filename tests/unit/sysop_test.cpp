@@ -291,6 +291,43 @@ TEST(SysopExport, NoExportPassesAControlByteOfAStoredText) {
     }
 }
 
+// The history's pages link the newer and the older page, the first and the last, and the five
+// either side by number: a history of many pages gets pages whose size does not grow with it.
+TEST(SysopExport, HistoryPagesLinkTheirNeighboursTheFirstAndTheLast) {
+    struct Case {
+        int page, count;
+        std::vector<int> linked;  // by number
+        bool gap_before, gap_after;
+    };
+    const Case cases[] = {
+        {1, 3, {2, 3}, false, false},
+        {3, 3, {1, 2}, false, false},
+        {15, 30, {1, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 30}, true, true},
+        {1, 20000, {2, 3, 4, 5, 6, 20000}, false, true},
+        {7, 20, {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 20}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page) + " of " + std::to_string(c.count));
+        sysop::HtmlPages pages;
+        pages.page = c.page;
+        pages.count = c.count;
+        const std::string html = sysop::export_messages({}, sysop::Format::html, true, &pages);
+        const std::string nav = html.substr(html.find("<nav"), html.find("</nav>") - html.find("<nav"));
+        std::vector<int> linked;
+        for (std::size_t at = nav.find(".html\">"); at != std::string::npos; at = nav.find(".html\">", at + 1)) {
+            const int n = std::atoi(nav.c_str() + at + 7);
+            if (n > 0) linked.push_back(n);
+        }
+        EXPECT_EQ(linked, c.linked) << nav;
+        EXPECT_NE(nav.find("<span class=\"here\">" + std::to_string(c.page) + "</span>"), std::string::npos);
+        EXPECT_EQ(nav.find("... ") < nav.find("<span"), c.gap_before) << nav;
+        EXPECT_EQ(nav.rfind("... ") != std::string::npos && nav.rfind("... ") > nav.find("<span"), c.gap_after) << nav;
+        EXPECT_EQ(c.page > 1, nav.find(">Newer<") != std::string::npos);
+        EXPECT_EQ(c.page < c.count, nav.find(">Older<") != std::string::npos);
+        EXPECT_LT(html.size(), 4000u) << "the page does not grow with the count";
+    }
+}
+
 TEST(SysopExport, TextHasNoCodes) {
     const std::string text = sysop::export_wall(hostile_wall(), sysop::Format::text, true);
     EXPECT_EQ(text.find("ANONYMOUS posted:\n    plain\n    red\n\n"), 0u) << text;
