@@ -352,7 +352,7 @@ Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks&
             saving = true;
             return true;
         },
-        err);
+        err, wallfile::HistoryNeed::required);
     if (again && result.error.empty()) return Step::again;
     if (!result.error.empty()) return Step::failed;
     if (outcome != wallfile::Outcome::stored) {

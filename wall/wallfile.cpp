@@ -59,22 +59,17 @@ void history_not_written(const std::string& path, int err) {
     kit::tell_sysop(line.c_str());
 }
 
-// Whether a save appends to the history: one is kept, and this user may make or write it and
-// read where it ends. A history that cannot be used (no right to make or write it, a special
-// file at its name, a read error) never stops a post: it is stored in the wall alone, as
-// without a journal, and the sysop is told.
-bool history_used(const char* path, history::Append& append) {
-    if (history_settings.keep.posts == 0) return false;
+// Whether a history is kept that this user may make or write and read where it ends (append
+// set for the save), else err says why not. A history that cannot be used (no right to make or
+// write it, a special file at its name, a read error) never stops a caller's post: it is stored
+// in the wall alone, as without a journal, and the sysop is told.
+bool history_usable(const char* path, history::Append& append, int& err) {
     kit::LogFile log;
-    const std::string at = history::path_for(path);
-    int err = 0;
-    if (!log.open_update(at.c_str(), path)) err = log.error();
-    else if (!history::start_append(path, append, err)) log.close();
-    if (!log.is_open()) {
-        history_not_written(at, err);
+    if (!log.open_update(history::path_for(path).c_str(), path)) {
+        err = log.error();
         return false;
     }
-    return true;
+    return history::start_append(path, append, err);
 }
 
 // What the posting limits still look at: records from then on are never pruned.
@@ -179,7 +174,7 @@ Outcome change(const char* path, fileStruct& rec, const Hooks& hooks,
 }
 
 Outcome change_with_history(const char* path, fileStruct& rec, const Hooks& hooks, const history_edit& edit,
-                            int& err) {
+                            int& err, HistoryNeed need) {
     if (!wait_writable(path, hooks.pause, err)) return Outcome::not_writable;
     kit::RecordFile wall;
     if (!wall.open_update(path)) {
@@ -211,13 +206,24 @@ Outcome change_with_history(const char* path, fileStruct& rec, const Hooks& hook
     std::vector<history::Entry> added;
     if (!edit(rec, added)) return Outcome::stored;
     history::Append append;
-    bool appends = !added.empty() && history_used(path, append);
+    const bool required = need == HistoryNeed::required;
+    bool appends = !added.empty() && history_settings.keep.posts != 0;
+    if (appends) {
+        int history_err = 0;
+        appends = history_usable(path, append, history_err);
+        if (!appends && required) {
+            err = history_err;
+            rec = as_read;
+            return Outcome::write_failed;
+        }
+        if (!appends) history_not_written(history::path_for(path), history_err);
+    }
     if (appends)
         for (history::Entry& e : added) history::add(append, e);
     const kit::journal::Append journaled{append.at, append.bytes.data(), append.bytes.size()};
     bool written = wall.write_record(&as_file, static_cast<std::size_t>(got), &rec, sizeof rec,
                                      appends ? &journaled : nullptr);
-    if (!written && appends && append.bytes.size() <= kit::journal::APPEND_MAX) {
+    if (!written && appends && !required && append.bytes.size() <= kit::journal::APPEND_MAX) {
         // Nothing was written (the file and the history hold what they held): the wall alone,
         // if it is the history that cannot take the records. A change too large for one save
         // fails whole instead: its records are not to be left out for that.

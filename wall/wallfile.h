@@ -58,8 +58,13 @@ Outcome change(const char* path, fileStruct& rec, const Hooks& hooks,
 // the change in the wall, or neither (the journal holds both; the next lock finishes both).
 // With no history kept (HistoryKeep 0), or none that this user may make, the wall alone is
 // changed. A history over what is kept is pruned after the save, still under the lock.
+// A caller's post is never lost for the history's sake: when the history cannot take it, the
+// wall alone is saved. An import's batch needs its records (the history is what tells a later
+// import that the batch landed, and a post kept off a full wall is in the history alone): when
+// the history is kept but cannot take them, nothing is saved and the batch is read again later.
+enum class HistoryNeed { wall_alone_ok, required };
 using history_edit = std::function<bool(fileStruct&, std::vector<history::Entry>& added)>;
 Outcome change_with_history(const char* path, fileStruct& rec, const Hooks& hooks, const history_edit& edit,
-                            int& err);
+                            int& err, HistoryNeed need = HistoryNeed::wall_alone_ok);
 
 }  // namespace wallfile
