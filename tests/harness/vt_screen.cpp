@@ -150,6 +150,7 @@ void VtScreen::reset() {
     autowrap_ = true;
     av_insert_ = false;
     av_depth_ = 0;
+    ansi_reading_ = false;
     vterm_screen_reset(screen_, 1);
 }
 
@@ -194,10 +195,13 @@ void VtScreen::feed_byte(unsigned char c) {
             csi_.clear();
         } else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
             esc_state_ = string;
+            unknown_sequence();
         } else if (c >= 0x20 && c <= 0x2F) {
             esc_state_ = intermediate;
+            unknown_sequence();
         } else if (c != 0x1B) {
             esc_state_ = ground;
+            unknown_sequence();
         }
         break;
     case csi:
@@ -210,10 +214,13 @@ void VtScreen::feed_byte(unsigned char c) {
             // RIP query ESC [ 0 ! ends at its "!" and draws nothing; libvterm would take the
             // next bytes for the rest of it, so it is told to drop the sequence (CAN).
             esc_state_ = ground;
+            unknown_sequence();
             out_ += "\x18";
             return;
         } else if (c >= 0x40 && c <= 0x7E) {
             esc_state_ = ground;
+            if (std::string_view("ABCDHfJKmsuhln").find(static_cast<char>(c)) == std::string_view::npos)
+                unknown_sequence();
             // Wrapping on and off, in the DEC form and in the form ANSI.SYS documents.
             if ((c == 'h' || c == 'l') && (csi_ == "?7" || csi_ == "=7")) autowrap_ = c == 'h';
         } else {
@@ -228,6 +235,7 @@ void VtScreen::feed_byte(unsigned char c) {
         // do); ESC begins another sequence, CAN and SUB drop this one.
         if (c == 0x1B) esc_state_ = escape;
         else if (c == 0x18 || c == 0x1A || (c >= 0x40 && c <= 0x7E)) esc_state_ = ground;
+        unknown_sequence();
         break;
     case intermediate:
         if (c == 0x1B) esc_state_ = escape;
@@ -257,14 +265,23 @@ void VtScreen::feed_byte(unsigned char c) {
     out_.push_back(static_cast<char>(c));
 }
 
+// Where the AVATAR terminal's reading hands over to its ANSI emulation.
+void VtScreen::unknown_sequence() {
+    if (terminal_ == Terminal::avatar && reading_.ansi_until_printed) ansi_reading_ = true;
+}
+
 void VtScreen::ground_byte(unsigned char c) {
-    const bool avatar = terminal_ == Terminal::avatar;
+    const bool avatar = terminal_ == Terminal::avatar && !ansi_reading_;
     switch (c) {
     case 0x00: return;  // drawn as nothing
     case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0D:
         out_.push_back(static_cast<char>(c));
         return;
     case 0x0C:
+        if (form_feed_as_line_feed_ && !avatar) {
+            out_ += "\n";
+            return;
+        }
         // Form feed clears the screen; AVATAR's clear also sets attribute 3 (unless the terminal
         // clears in the attribute in force) and ends insert mode.
         if (avatar) {
@@ -296,6 +313,8 @@ void VtScreen::ground_byte(unsigned char c) {
         break;
     }
     glyph(cp437_to_unicode(c));
+    // A control byte drawn as its picture is no printed character to the ANSI emulation.
+    if (c >= 0x20 && c != 0x7F) ansi_reading_ = false;
 }
 
 void VtScreen::insert_off() {
