@@ -151,8 +151,11 @@ bool go_on_after_keys() {
         od_clear_keybuffer();
         if (od_get_key(TRUE) == 0) od_get_key(TRUE);  // an extended key is taken whole
     } else if (key == 's' && od_control.od_list_stop) {
-        // Text already queued for the caller is dropped; the stop key stays in the buffer.
+        // Text already queued for the caller is dropped. The stop key goes with the file it
+        // stopped: left in the buffer it would answer the next question or type the first
+        // letter of a line. The keys typed around it stay.
         if (od_control.baud != 0) kit::tx_purge();
+        kit::take_stop_key();
         kit::clear_last_control_key();
         return false;
     }

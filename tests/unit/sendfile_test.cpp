@@ -345,16 +345,37 @@ std::string numbered_lines(int count) {
     return out;
 }
 
-TEST_F(SendFileTest, StopKeyEndsAfterTheCurrentLineDropsQueuedTextAndStaysInTheBuffer) {
-    write_file("QMENU.ANS", numbered_lines(8));
-    press_once_shown(3, "line 3", "s");
-    EXPECT_EQ(od_send_file("QMENU"), TRUE);
-    EXPECT_EQ(screen_text(3, 1, 6), "line 3");
-    EXPECT_EQ(screen_text(4, 1, 6), "      ") << "nothing after the current line";
-    // The test clock stands still, so the lines were all still queued when the stop came.
-    EXPECT_EQ(take_sent(), "");
-    EXPECT_EQ(line->output_purges, 1) << "what the line still held is dropped too";
-    EXPECT_EQ(od_get_key(FALSE), 's');
+// The stop key goes with the file it stopped; the keys typed with it stay, in their order, and
+// so does a stop key typed before the file began.
+TEST_F(SendFileTest, StopKeyEndsAfterTheCurrentLineDropsQueuedTextAndIsTakenWithIt) {
+    struct Case {
+        const char* name;
+        std::string typed_before, pressed, left;
+    };
+    const Case cases[] = {
+        {"s alone", "", "s", ""},
+        {"S among other keys", "", "aS\rb", "a\rb"},
+        {"Ctrl-K", "", "\x0b", ""},
+        {"Ctrl-C and Ctrl-X, the last one noted", "", "\x03x\x18", "\x03x"},
+        {"an S typed before the file stays", "S", "q\x0b", "Sq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen_reset();
+        write_file("QMENU.ANS", numbered_lines(8));
+        press_once_shown(3, "line 3", c.pressed);
+        type(c.typed_before);
+        od_kernel();
+        EXPECT_EQ(od_send_file("QMENU"), TRUE);
+        EXPECT_EQ(screen_text(3, 1, 6), "line 3");
+        EXPECT_EQ(screen_text(4, 1, 6), "      ") << "nothing after the current line";
+        // The test clock stands still, so the lines were all still queued when the stop came.
+        EXPECT_EQ(take_sent(), "");
+        EXPECT_EQ(line->output_purges, 1) << "what the line still held is dropped too";
+        std::string left;
+        while (const int key = od_get_key(FALSE)) left += static_cast<char>(key);
+        EXPECT_EQ(left, c.left);
+    }
 }
 
 TEST_F(SendFileTest, PauseKeyHoldsOutputUntilTheNextKeyWhichIsConsumed) {
