@@ -150,8 +150,8 @@ void input_With_Color(char* msg_line, int line, int column) {
         else if (inkey == KEY_BACKSPACE || inkey == KEY_DEL)
             entry.backspace();
         // The PC set's letters, frames and signs (128 to 254) come from a BBS terminal as their
-        // bytes and are typed as they come; 255, the blank no key of such a terminal types, and
-        // DEL stay out.
+        // bytes and are typed as they come; 255, a blank, only from a UTF-8 terminal, as the
+        // no-break space it stands for there.
         else if (inkey >= 32 && inkey <= highest_typed(254) && inkey != CODE_BAR)
             entry.type(static_cast<char>(inkey));
     }
