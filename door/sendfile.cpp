@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "door/after_escape.h"
 #include "door/doorkit.h"
 #include "kit/kernel.h"
 #include "kit/line.h"
@@ -60,7 +61,14 @@ bool sets_colour_first(std::FILE* f) {
 
 bool read_line(std::FILE* f) { return std::fgets(globworkstr, LINE_READ_SIZE, f) != nullptr; }
 
-void send_line() { od_disp(globworkstr, static_cast<int>(std::strlen(globworkstr)), FALSE); }
+// What went to the caller: whether an escape sequence stands after its last printed character.
+EscapeWatch sent_escapes;
+
+void send_line() {
+    const std::size_t n = std::strlen(globworkstr);
+    sent_escapes.feed(globworkstr, n);
+    od_disp(globworkstr, static_cast<int>(n), FALSE);
+}
 
 void show_line() { od_disp_emu(globworkstr, FALSE); }
 
@@ -163,14 +171,15 @@ bool go_on_after_keys() {
     return true;
 }
 
-void send(std::FILE* file, std::FILE* companion, Kind kind) {
+// Sends the file; false when the caller stopped it.
+bool send(std::FILE* file, std::FILE* companion, Kind kind) {
     for (;;) {
         od_kernel();
-        if (!go_on_after_keys()) return;
+        if (!go_on_after_keys()) return false;
         if (!read_line(file)) {
             if (companion != nullptr)
                 while (read_line(companion)) show_line();
-            return;
+            return true;
         }
         switch (kind) {
         case Kind::ordinary:
@@ -187,7 +196,7 @@ void send(std::FILE* file, std::FILE* companion, Kind kind) {
             } else {
                 // The local picture has ended: the rest of the RIP file goes out in one go.
                 while (read_line(file)) send_line();
-                return;
+                return true;
             }
             break;
         }
@@ -270,9 +279,14 @@ int od_send_file(const char* name) {
     RipNotice notice;
     if (kind == Kind::rip_alone && !notice.open(globworkstr)) return FALSE;
 
-    send(file.get(), companion.get(), kind);
+    sent_escapes = EscapeWatch{};
+    const bool whole = send(file.get(), companion.get(), kind);
     file.reset();
     companion.reset();
+    // What a stop dropped from the line is not known: any escape sequence may have been last.
+    const bool escape_last = whole ? sent_escapes.open() : sent_escapes.any();
+    if (escape_last && od_control.baud != 0 && kit::caller_terminal() == kit::Terminal::avatar)
+        print_unchanged_character();
 
     if (kind == Kind::rip_alone) {
         if (od_control.baud != 0) kit::tx_drain();

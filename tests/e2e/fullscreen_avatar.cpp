@@ -1,9 +1,10 @@
 // An AVATAR caller sees what an ANSI caller sees, on a terminal that reads AVATAR's codes as
 // they are meant and on one that reads them as terminals in use do (the clear-area code with
-// rows and columns swapped, a form feed that clears in the attribute in force): an ANSI
-// session and an AVATAR session take the same keys through the menu, a post with the colour
-// window, the identification, preview and closing windows, and the menu after the post, and
-// after every step the three screens hold the same cells. The menu file is the example's, or
+// rows and columns swapped, a form feed that clears in the attribute in force, escape sequences
+// read through ANSI until a character prints): an ANSI session and an AVATAR session take the
+// same keys through the menu, a post with the colour window, the identification, preview and
+// closing windows, and the menu after the post, and after every step the three screens hold
+// the same cells. The menu file is the example's, or
 // the same picture beginning with a bare form feed, which the door must not leave in blue.
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST_P(FullScreenAvatar, EveryWindowDrawsAsForAnAnsiCallerOnEitherReadingOfTheCo
         {"the menu after the post", "k", menu},
     };
     const harness::AvatarReading as_meant{};
-    const harness::AvatarReading as_read{true, true};
+    const harness::AvatarReading as_read{true, true, true};
     Session ansi(ansi_dir, Terminal::ansi), avatar(avatar_dir, Terminal::avatar);
     ansi.start();
     avatar.start();
@@ -108,10 +109,11 @@ INSTANTIATE_TEST_SUITE_P(MenuFiles, FullScreenAvatar,
                          });
 
 // The first screen after the detection window on an AVATAR terminal that reads the bytes after
-// an escape sequence it does not know (the RIP query and its erase) through its ANSI emulation
-// until that prints a character: the first menu, and with LOGON the first wall page, cell for
-// cell as the ANSI caller's, with the AVATAR display files and with none (where the door sends
-// the ANSI ones and draws the rest in AVATAR codes).
+// an escape sequence (the RIP query and its erase, an ANSI file's last code) through its ANSI
+// emulation until that prints a character: the first menu, and with LOGON the first wall page,
+// cell for cell as the ANSI caller's, with the AVATAR display files and with none (where the
+// door sends the ANSI ones and draws the rest in AVATAR codes); on a terminal reading AVATAR
+// as meant too.
 enum class AvatarFiles { present, absent };
 
 class AvatarFirstScreen : public ::testing::TestWithParam<AvatarFiles> {
@@ -150,10 +152,12 @@ TEST_P(AvatarFirstScreen, ATerminalReadingAsAnsiUntilACharacterPrintsDrawsItAsTh
         ASSERT_TRUE(ansi.until(a, [&] { return start.shown(a); })) << a.text();
         ASSERT_TRUE(avatar.until(meant, [&] { return start.shown(meant); })) << meant.text();
         draw_avatar(read, avatar.door.log(), fallback);
-        EXPECT_EQ(harness::describe(harness::compare_screens(a, read, 1, 25)), "")
-            << a.text() << "\n----\n" << read.text();
-        EXPECT_EQ(a.cursor_row(), read.cursor_row());
-        EXPECT_EQ(a.cursor_col(), read.cursor_col());
+        for (const harness::VtScreen* drawn : {&meant, &read}) {
+            EXPECT_EQ(harness::describe(harness::compare_screens(a, *drawn, 1, 25)), "")
+                << a.text() << "\n----\n" << drawn->text();
+            EXPECT_EQ(a.cursor_row(), drawn->cursor_row());
+            EXPECT_EQ(a.cursor_col(), drawn->cursor_col());
+        }
         for (Session* s : {&ansi, &avatar}) {
             s->key(start.words.empty() ? "Q" : "\r");
             EXPECT_EQ(s->door.wait_exit(10000), 10);

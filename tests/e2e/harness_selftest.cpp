@@ -110,10 +110,9 @@ TEST(HarnessScreen, ABbsTerminalClearsOnFormFeedAndDrawsThePcPictures) {
     EXPECT_EQ(modern.cursor_row(), 2);
 }
 
-// An AVATAR terminal that hands an escape sequence it does not know to its ANSI emulation reads
-// on as ANSI until a character is printed (the pictures of control bytes are none); a known
-// one leaves it reading AVATAR.
-TEST(HarnessScreen, AnAvatarTerminalReadsAsAnsiAfterAnUnknownSequenceUntilAPrintedCharacter) {
+// An AVATAR terminal that hands every escape sequence to its ANSI emulation reads on as ANSI
+// until a character is printed (the pictures of control bytes are none).
+TEST(HarnessScreen, AnAvatarTerminalReadsAsAnsiAfterAnEscapeSequenceUntilAPrintedCharacter) {
     struct Case {
         const char* name;
         std::string bytes, row1;
@@ -122,7 +121,7 @@ TEST(HarnessScreen, AnAvatarTerminalReadsAsAnsiAfterAnUnknownSequenceUntilAPrint
     const Case cases[] = {
         {"the query, its erase, then codes", "\x1b[0!\x1b[K\x16\x01\x07\x0c\x16\x01\x47Z\x16\x01\x1fZ", "▬☺GZZ", 0x07},
         {"the query, its erase, a character, then codes", "\x1b[0!\x1b[KD\x16\x01\x1fZ", "DZ", 0x1F},
-        {"a known sequence, then codes", "\x1b[2J\x1b[1;1H\x16\x01\x1fZ", "Z", 0x1F},
+        {"an ANSI colour, then codes", "\x1b[2J\x1b[1;1H\x1b[0m\x16\x01\x1fZ\x16\x01\x1fZ", "▬☺▼ZZ", 0x07},
         {"a form feed reads as ANSI's clear", "x\x1b[0!\x0c\x19Z\x03", "↓Z♥", 0x07},
     };
     for (const Case& c : cases) {

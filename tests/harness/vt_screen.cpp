@@ -195,13 +195,10 @@ void VtScreen::feed_byte(unsigned char c) {
             csi_.clear();
         } else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
             esc_state_ = string;
-            unknown_sequence();
         } else if (c >= 0x20 && c <= 0x2F) {
             esc_state_ = intermediate;
-            unknown_sequence();
         } else if (c != 0x1B) {
             esc_state_ = ground;
-            unknown_sequence();
         }
         break;
     case csi:
@@ -214,13 +211,10 @@ void VtScreen::feed_byte(unsigned char c) {
             // RIP query ESC [ 0 ! ends at its "!" and draws nothing; libvterm would take the
             // next bytes for the rest of it, so it is told to drop the sequence (CAN).
             esc_state_ = ground;
-            unknown_sequence();
             out_ += "\x18";
             return;
         } else if (c >= 0x40 && c <= 0x7E) {
             esc_state_ = ground;
-            if (std::string_view("ABCDHfJKmsuhln").find(static_cast<char>(c)) == std::string_view::npos)
-                unknown_sequence();
             // Wrapping on and off, in the DEC form and in the form ANSI.SYS documents.
             if ((c == 'h' || c == 'l') && (csi_ == "?7" || csi_ == "=7")) autowrap_ = c == 'h';
         } else {
@@ -235,7 +229,6 @@ void VtScreen::feed_byte(unsigned char c) {
         // do); ESC begins another sequence, CAN and SUB drop this one.
         if (c == 0x1B) esc_state_ = escape;
         else if (c == 0x18 || c == 0x1A || (c >= 0x40 && c <= 0x7E)) esc_state_ = ground;
-        unknown_sequence();
         break;
     case intermediate:
         if (c == 0x1B) esc_state_ = escape;
@@ -265,11 +258,6 @@ void VtScreen::feed_byte(unsigned char c) {
     out_.push_back(static_cast<char>(c));
 }
 
-// Where the AVATAR terminal's reading hands over to its ANSI emulation.
-void VtScreen::unknown_sequence() {
-    if (terminal_ == Terminal::avatar && reading_.ansi_until_printed) ansi_reading_ = true;
-}
-
 void VtScreen::ground_byte(unsigned char c) {
     const bool avatar = terminal_ == Terminal::avatar && !ansi_reading_;
     switch (c) {
@@ -291,6 +279,8 @@ void VtScreen::ground_byte(unsigned char c) {
         out_ += "\x1b[2J\x1b[H";
         return;
     case 0x1B:
+        // An AVATAR terminal of that reading hands the sequence to its ANSI emulation.
+        if (terminal_ == Terminal::avatar && reading_.ansi_until_printed) ansi_reading_ = true;
         esc_state_ = escape;
         out_.push_back(static_cast<char>(c));
         return;

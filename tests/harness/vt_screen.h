@@ -57,10 +57,10 @@ struct AvatarReading {
     // A form feed clears in the attribute in force and leaves it so, instead of clearing in
     // attribute 3 and setting it.
     bool form_feed_in_current_attribute = false;
-    // After an escape sequence it does not know (any but a CSI sequence of ANSI.SYS's), the
-    // terminal reads the bytes through its ANSI emulation until that prints a character (a
-    // control byte drawn as its picture is none): ^V and ^Y are then pictures, a form feed
-    // clears, and the AVATAR reading takes up again after the first printed character.
+    // The AVATAR reading knows no escape sequence: it hands each one to the terminal's ANSI
+    // emulation, which reads on until it prints a character (a control byte drawn as its
+    // picture is none). ^V and ^Y are pictures meanwhile, a form feed clears, and the AVATAR
+    // reading takes up again after the first printed character.
     bool ansi_until_printed = false;
 };
 
@@ -104,7 +104,6 @@ private:
     void ground_byte(unsigned char c);
     void avatar_command();
     void insert_off();
-    void unknown_sequence();
     int current_attr() const;
     void paint(int top, int left, int height, int width, const std::vector<VtCell>& cells, int after);
     void fill_area(int attr, unsigned char ch, int rows, int cols);

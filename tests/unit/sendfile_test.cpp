@@ -297,6 +297,42 @@ TEST_F(SendFileTest, BytesGoToTheCallerAsTheyStand) {
     }
 }
 
+// An AVATAR caller whose file leaves an escape sequence with nothing printed after it gets a
+// printed character that changes nothing: the cell at the cursor (or the nearest printable one
+// short of the last column) drawn again in its attribute through ANSI codes, then AVATAR's
+// move back. An ANSI caller, and a file whose last sequence has text after it, get nothing more.
+TEST_F(SendFileTest, AnAvatarCallerGetsAPrintedCharacterAfterAFilesLastEscapeSequence) {
+    const std::string bricks = "\x1b[0;37;41m__\x1b[0m";
+    struct Case {
+        const char* what;
+        bool avatar;
+        std::string file, after;
+    };
+    const Case cases[] = {
+        {"a colour reset last", true, "\x1b[2;1Hab" + bricks, "\x1b[2;5H\x1b[0;37;40m "},
+        {"the cursor moved last", true, "\x1b[2;1H\x1b[1;33mab\x1b[2;1H", "\x1b[2;1H\x1b[0;1;33;40ma"},
+        {"text up to the last column", true, "\x1b[2;78Hxyz", ""},
+        {"in the last column after a move", true, "\x1b[2;78Hxyz\x1b[2;80H", "\x1b[2;79H\x1b[0;37;40my"},
+        {"text after the last sequence", true, "\x1b[1mab\r\n", ""},
+        {"no sequence at all", true, "ab\r\n", ""},
+        {"an ANSI caller", false, "\x1b[2;1Hab" + bricks, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.avatar ? avatar() : ansi();
+        screen_reset();
+        write_file(c.avatar ? "QADD.AVT" : "QADD.ANS", c.file);
+        EXPECT_EQ(od_send_file("QADD"), TRUE);
+        text_info at{};
+        phys_gettextinfo(&at);
+        std::string expected = c.file;
+        if (!c.after.empty()) expected += c.after + "\x16\x08" + char(at.cury) + char(at.curx);
+        EXPECT_EQ(take_sent(), expected);
+        EXPECT_EQ(od_control.od_cur_attrib, -1);
+        std::remove(c.avatar ? "QADD.AVT" : "QADD.ANS");
+    }
+}
+
 TEST_F(SendFileTest, LocalScreenShowsTheFileThroughAFreshInterpreter) {
     // A sequence left open by earlier output must not eat the file's first bytes.
     const char open_sequence[] = "\x1b[1;";
