@@ -414,6 +414,17 @@ TEST_F(SendFileTest, StopKeyEndsAfterTheCurrentLineDropsQueuedTextAndIsTakenWith
     }
 }
 
+// A stop drops what the line still held, so whatever sequence came last is not known: an AVATAR
+// caller whose stopped file sent one gets the printed character too.
+TEST_F(SendFileTest, AnAvatarCallerGetsAPrintedCharacterAfterAStoppedFileThatSentASequence) {
+    avatar();
+    write_file("QMENU.AVT", "\x1b[0m" + numbered_lines(8));
+    press_once_shown(3, "line 3", "s");
+    EXPECT_EQ(od_send_file("QMENU"), TRUE);
+    // The test clock stands still: the file's lines were all dropped with the stop.
+    EXPECT_EQ(take_sent(), "\x1b[4;1H\x1b[0;37;40m \x16\x08\x04\x01");
+}
+
 TEST_F(SendFileTest, PauseKeyHoldsOutputUntilTheNextKeyWhichIsConsumed) {
     write_file("QMENU.ANS", numbered_lines(5));
     ScriptedLine* scripted = press_once_shown(2, "line 2", "p");
