@@ -15,6 +15,10 @@
 namespace {
 
 constexpr char clearit = 0x0C;
+// A form feed clears a BBS terminal's screen, but a terminal of the xterm family (a PC-set
+// caller's through luit) takes it for a line feed: an ANSI caller gets the ANSI clear and the
+// move home behind it. A UTF-8 caller's line makes that clear of the form feed itself.
+constexpr char ansi_clear[] = "\x0C\x1b[2J\x1b[H";
 constexpr int avatar_clear_attrib = 0x03;
 constexpr char rip_reset_windows[] = "!|*";
 constexpr char rip_text_window[] = "!|w0000270M12";
@@ -196,7 +200,10 @@ void od_clr_scr() {
         od_disp(rip_reset_windows, sizeof rip_reset_windows - 1, FALSE);
         if (!od_control.od_default_rip_win) od_disp(rip_text_window, sizeof rip_text_window - 1, FALSE);
     }
-    od_disp(&clearit, 1, FALSE);
+    if (kit::caller_terminal() == kit::Terminal::ansi && od_control.od_caller_charset != CHARSET_UTF8)
+        od_disp(ansi_clear, sizeof ansi_clear - 1, FALSE);
+    else
+        od_disp(&clearit, 1, FALSE);
     phys_clrscr();
     // An AVATAR terminal's clear leaves it in cyan on black: the local screen follows, so text
     // shown before the next attribute change looks the same on both.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "door/after_escape.h"
 #include "door/doorkit.h"
 #include "kit/kernel.h"
 #include "kit/line.h"
@@ -60,7 +61,14 @@ bool sets_colour_first(std::FILE* f) {
 
 bool read_line(std::FILE* f) { return std::fgets(globworkstr, LINE_READ_SIZE, f) != nullptr; }
 
-void send_line() { od_disp(globworkstr, static_cast<int>(std::strlen(globworkstr)), FALSE); }
+// What went to the caller: whether an escape sequence stands after its last printed character.
+EscapeWatch sent_escapes;
+
+void send_line() {
+    const std::size_t n = std::strlen(globworkstr);
+    sent_escapes.feed(globworkstr, n);
+    od_disp(globworkstr, static_cast<int>(n), FALSE);
+}
 
 void show_line() { od_disp_emu(globworkstr, FALSE); }
 
@@ -151,8 +159,11 @@ bool go_on_after_keys() {
         od_clear_keybuffer();
         if (od_get_key(TRUE) == 0) od_get_key(TRUE);  // an extended key is taken whole
     } else if (key == 's' && od_control.od_list_stop) {
-        // Text already queued for the caller is dropped; the stop key stays in the buffer.
+        // Text already queued for the caller is dropped. The stop key goes with the file it
+        // stopped: left in the buffer it would answer the next question or type the first
+        // letter of a line. The keys typed around it stay.
         if (od_control.baud != 0) kit::tx_purge();
+        kit::take_stop_key();
         kit::clear_last_control_key();
         return false;
     }
@@ -160,14 +171,15 @@ bool go_on_after_keys() {
     return true;
 }
 
-void send(std::FILE* file, std::FILE* companion, Kind kind) {
+// Sends the file; false when the caller stopped it.
+bool send(std::FILE* file, std::FILE* companion, Kind kind) {
     for (;;) {
         od_kernel();
-        if (!go_on_after_keys()) return;
+        if (!go_on_after_keys()) return false;
         if (!read_line(file)) {
             if (companion != nullptr)
                 while (read_line(companion)) show_line();
-            return;
+            return true;
         }
         switch (kind) {
         case Kind::ordinary:
@@ -184,7 +196,7 @@ void send(std::FILE* file, std::FILE* companion, Kind kind) {
             } else {
                 // The local picture has ended: the rest of the RIP file goes out in one go.
                 while (read_line(file)) send_line();
-                return;
+                return true;
             }
             break;
         }
@@ -267,9 +279,14 @@ int od_send_file(const char* name) {
     RipNotice notice;
     if (kind == Kind::rip_alone && !notice.open(globworkstr)) return FALSE;
 
-    send(file.get(), companion.get(), kind);
+    sent_escapes = EscapeWatch{};
+    const bool whole = send(file.get(), companion.get(), kind);
     file.reset();
     companion.reset();
+    // What a stop dropped from the line is not known: any escape sequence may have been last.
+    const bool escape_last = whole ? sent_escapes.open() : sent_escapes.any();
+    if (escape_last && od_control.baud != 0 && kit::caller_terminal() == kit::Terminal::avatar)
+        print_unchanged_character();
 
     if (kind == Kind::rip_alone) {
         if (od_control.baud != 0) kit::tx_drain();

@@ -59,6 +59,7 @@ struct KernelState {
     bool output_wait = false;  // the watches run from inside a wait for a slow reader
     bool warned = false;       // the inactivity warning has been sent
     char control_key = 0;
+    unsigned char stop_key = 0;  // the key itself when control_key is 's' and it is in the buffer
     std::uint64_t minute_start = 0;  // the caller's current minute began here
     std::uint64_t last_key = 0;
     std::uint64_t last_status = 0;
@@ -98,7 +99,7 @@ void key_arrived() {
 // Puts a key that arrived (from INPUT_REMOTE or INPUT_LOCAL) in the key ring and notes
 // a control key.
 void ring_key(unsigned char c, char source) {
-    kit::add_to_buffer(c, source);
+    const bool kept = kit::add_to_buffer(c, source);
     key_arrived();
     switch (c) {
     case 3:
@@ -107,6 +108,7 @@ void ring_key(unsigned char c, char source) {
     case 'S':
     case 's':
         ks.control_key = 's';
+        ks.stop_key = kept ? c : 0;
         break;
     case 'P':
     case 'p':
@@ -391,6 +393,10 @@ bool wait_for_output(int fd) {
 
 char last_control_key() { return ks.control_key; }
 void clear_last_control_key() { ks.control_key = 0; }
+void take_stop_key() {
+    if (ks.control_key == 's' && ks.stop_key != 0) kit::key_remove_newest(ks.stop_key);
+    ks.stop_key = 0;
+}
 void set_exit_hook(exit_hook_t hook) { exit_hook = hook; }
 void set_idle_hook(idle_hook_t hook) { idle_hook = hook; }
 

@@ -19,6 +19,9 @@ void watched_pause(int ms);
 // Ctrl-K, Ctrl-X, S, s), 'p' for a pause key (P, p), 0 for none.
 char last_control_key();
 void clear_last_control_key();
+// Takes the stop key last noted out of the key buffer (the newest such key there), so that the
+// key that stopped a display file answers nothing after it; every other key stays.
+void take_stop_key();
 
 // Called by od_exit instead of ending the process, when set (tests). It must not return.
 using exit_hook_t = void (*)(int errorlevel);

@@ -29,12 +29,13 @@ std::uint16_t keys_used() {
 
 namespace kit {
 
-void add_to_buffer(unsigned char ch, char source) {
+bool add_to_buffer(unsigned char ch, char source) {
     std::uint16_t next = static_cast<std::uint16_t>((b_head + 1) % buffer_size());
-    if (next == b_tail) return;
+    if (next == b_tail) return false;
     input_buffer[b_head] = ch;
     input_source[b_head] = source;
     b_head = next;
+    return true;
 }
 
 int get_char() {
@@ -53,6 +54,22 @@ bool key_peek(std::size_t offset, unsigned char& ch, char& source) {
     ch = input_buffer[at];
     source = input_source[at];
     return true;
+}
+
+bool key_remove_newest(unsigned char ch) {
+    const std::size_t size = buffer_size();
+    for (std::size_t offset = keys_used(); offset-- > 0;) {
+        std::size_t at = (b_tail + offset) % size;
+        if (input_buffer[at] != ch) continue;
+        // The keys after it move up one place.
+        for (std::size_t next = (at + 1) % size; next != b_head; at = next, next = (next + 1) % size) {
+            input_buffer[at] = input_buffer[next];
+            input_source[at] = input_source[next];
+        }
+        b_head = static_cast<std::uint16_t>(at);
+        return true;
+    }
+    return false;
 }
 
 std::size_t key_buffer_capacity() { return static_cast<std::size_t>(buffer_size() - 1); }

@@ -149,7 +149,10 @@ void input_With_Color(char* msg_line, int line, int column) {
             entry.choose_colour();
         else if (inkey == KEY_BACKSPACE || inkey == KEY_DEL)
             entry.backspace();
-        else if (inkey >= 32 && inkey <= highest_typed(126) && inkey != CODE_BAR)
+        // The PC set's letters, frames and signs (128 to 254) come from a BBS terminal as their
+        // bytes and are typed as they come; 255, a blank, only from a UTF-8 terminal, as the
+        // no-break space it stands for there.
+        else if (inkey >= 32 && inkey <= highest_typed(254) && inkey != CODE_BAR)
             entry.type(static_cast<char>(inkey));
     }
 }

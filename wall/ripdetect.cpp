@@ -1,4 +1,4 @@
-// The detection window: "Detecting Rip" and the RIP query sent to the caller's terminal and,
+// The detection window: the RIP query and "Detecting Rip" sent to the caller's terminal and,
 // for an ANSI caller whose character set nobody named, a question of where its cursor is
 // before and after a character that takes one column in UTF-8 and two in the PC set; then two
 // seconds of the clock in which every byte that arrives is taken and searched for the answers.
@@ -21,9 +21,10 @@ constexpr int POLL_MS = 20;             // a pause between polls, so the window 
 
 // The RIP query. ECMA-48 reads '!' as an intermediate byte, so a terminal that follows it
 // still holds the sequence open and would take what comes next into it. The erase to the end
-// of the line behind it (where nothing stands yet) closes it everywhere without a trace: its
-// ESC begins a new sequence in such a terminal, and one that ended the query at '!' simply
-// takes the erase. A RIP terminal has read its query by then and answers as before.
+// of the line behind it (where nothing stands yet but what the probe drew) closes it everywhere
+// without a trace: its ESC begins a new sequence in such a terminal, and one that ended the
+// query at '!' simply takes the erase. A RIP terminal has read its query by then and answers
+// as before.
 constexpr char RIP_QUERY[] = "\x1b[0!\x1b[K";
 
 // Keeps the newest characters: an answer that follows keys the caller typed is still found.
@@ -54,15 +55,21 @@ void detect_rip() {
     // Only the caller's terminal gets the probe: the sysop's screen has nothing to take back.
     const bool probing = probe_wanted();
     if (probing) od_disp(kit::CharsetProbe::QUESTION, sizeof kit::CharsetProbe::QUESTION - 1, FALSE);
-    od_printf("Detecting Rip");
     // No RIP terminal speaks UTF-8, and a modern terminal would show the query's leftovers
     // or swallow the first keys behind it.
-    if (od_control.od_caller_charset == CHARSET_UTF8) return;
+    if (od_control.od_caller_charset == CHARSET_UTF8) {
+        od_printf("Detecting Rip");
+        return;
+    }
     dostime_t start;
     kit::gettime(&start);
     const int first = start.second;
 
+    // The query goes before the text. Some AVATAR terminals hand an escape sequence they do
+    // not know to their ANSI reading and stay in it until that prints a character: the text
+    // is that character, so the AVATAR codes after the window are read as AVATAR again.
     od_disp_emu(RIP_QUERY, TRUE);
+    od_printf("Detecting Rip");
 
     kit::CharsetProbe probe;
     char query[QUERY_SIZE] = {};

@@ -89,12 +89,11 @@ public:
     bool in_window() {
         return until([this](const VtScreen&) { return door.log().find("\x1b[0!") != std::string::npos; });
     }
-    // The screen shows "Detecting Rip" and nothing else: on row 1, or on row 2 for a UTF-8
-    // terminal, which takes the door's first form feed for a line feed.
+    // The screen shows "Detecting Rip" on row 1 and nothing else (a UTF-8 terminal, which takes
+    // a form feed for a line feed, too: the door's clear is the ANSI one as well).
     void expect_detecting_only() const {
-        const int at = terminal_.kind == harness::Terminal::utf8 ? 2 : 1;
         for (int row = 1; row <= 25; ++row)
-            EXPECT_EQ(screen_.row_text(row), row == at ? "Detecting Rip" : "") << "row " << row;
+            EXPECT_EQ(screen_.row_text(row), row == 1 ? "Detecting Rip" : "") << "row " << row;
     }
     const VtScreen& screen() const { return screen_; }
 
@@ -168,7 +167,7 @@ TEST(CharsetProbe, TheTerminalsAnswerSettlesTheCharacterSet) {
         Call call(Kind::ansi, c.terminal);
         ASSERT_TRUE(call.in_window());
         call.expect_detecting_only();  // nothing of the probe
-        ASSERT_EQ(call.door.log().find(PROBE), 1u) << "asked after the clear";
+        ASSERT_EQ(call.door.log().find(PROBE), std::string("\x0c\x1b[2J\x1b[H").size()) << "asked after the clear";
         const bool drawn_right = call.to_menu();
         if (c.utf8) {
             // The menu's window and bricks in UTF-8, drawn as a BBS terminal draws the PC set's.

@@ -1,12 +1,14 @@
 // An AVATAR caller sees what an ANSI caller sees, on a terminal that reads AVATAR's codes as
 // they are meant and on one that reads them as terminals in use do (the clear-area code with
-// rows and columns swapped, a form feed that clears in the attribute in force): an ANSI
-// session and an AVATAR session take the same keys through the menu, a post with the colour
-// window, the identification, preview and closing windows, and the menu after the post, and
-// after every step the three screens hold the same cells. The menu file is the example's, or
+// rows and columns swapped, a form feed that clears in the attribute in force, escape sequences
+// read through ANSI until a character prints): an ANSI session and an AVATAR session take the
+// same keys through the menu, a post with the colour window, the identification, preview and
+// closing windows, and the menu after the post, and after every step the three screens hold
+// the same cells. The menu file is the example's, or
 // the same picture beginning with a bare form feed, which the door must not leave in blue.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -72,7 +74,7 @@ TEST_P(FullScreenAvatar, EveryWindowDrawsAsForAnAnsiCallerOnEitherReadingOfTheCo
         {"the menu after the post", "k", menu},
     };
     const harness::AvatarReading as_meant{};
-    const harness::AvatarReading as_read{true, true};
+    const harness::AvatarReading as_read{true, true, true};
     Session ansi(ansi_dir, Terminal::ansi), avatar(avatar_dir, Terminal::avatar);
     ansi.start();
     avatar.start();
@@ -105,5 +107,66 @@ INSTANTIATE_TEST_SUITE_P(MenuFiles, FullScreenAvatar,
                          [](const auto& info) {
                              return info.param == MenuFile::example ? "Example" : "BareFormFeed";
                          });
+
+// The first screen after the detection window on an AVATAR terminal that reads the bytes after
+// an escape sequence (the RIP query and its erase, an ANSI file's last code) through its ANSI
+// emulation until that prints a character: the first menu, and with LOGON the first wall page,
+// cell for cell as the ANSI caller's, with the AVATAR display files and with none (where the
+// door sends the ANSI ones and draws the rest in AVATAR codes); on a terminal reading AVATAR
+// as meant too.
+enum class AvatarFiles { present, absent };
+
+class AvatarFirstScreen : public ::testing::TestWithParam<AvatarFiles> {
+protected:
+    void SetUp() override {
+        for (harness::TempDir* d : {&ansi_dir, &avatar_dir}) {
+            ASSERT_TRUE(d->ok());
+            ASSERT_TRUE(d->copy_from(std::string(EXAMPLES_DIR) + "/bbs"));
+            ASSERT_TRUE(d->write("QUIPWALL.DAT", wall_e2e::wall_record({{"Earlier", "a |12|quip", "more", 7}})));
+        }
+        if (GetParam() == AvatarFiles::absent) {
+            for (const char* name : {"QMENU.AVT", "QLOGO.AVT", "QADD.AVT"})
+                ASSERT_EQ(std::remove(avatar_dir.file(name).c_str()), 0) << name;
+        }
+    }
+    harness::TempDir ansi_dir, avatar_dir;
+};
+
+bool first_wall_page(const harness::VtScreen& s) { return shows(s, 15, 20, "DO YOU WANT TO ADD? [Y/N]"); }
+
+TEST_P(AvatarFirstScreen, ATerminalReadingAsAnsiUntilACharacterPrintsDrawsItAsTheAnsiCallerSees) {
+    struct Start {
+        const char* what;
+        std::vector<std::string> words;
+        bool (*shown)(const harness::VtScreen&);
+    };
+    const Start starts[] = {{"the first menu", {}, menu}, {"the first wall page with LOGON", {"LOGON"}, first_wall_page}};
+    harness::AvatarReading fallback{};
+    fallback.ansi_until_printed = true;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.what);
+        Session ansi(ansi_dir, Terminal::ansi), avatar(avatar_dir, Terminal::avatar);
+        ansi.start(50, "MAXMESSAGES 11\r\nNOPOST 10\r\n", start.words);
+        avatar.start(50, "MAXMESSAGES 11\r\nNOPOST 10\r\n", start.words);
+        harness::VtScreen a, meant, read;
+        ASSERT_TRUE(ansi.until(a, [&] { return start.shown(a); })) << a.text();
+        ASSERT_TRUE(avatar.until(meant, [&] { return start.shown(meant); })) << meant.text();
+        draw_avatar(read, avatar.door.log(), fallback);
+        for (const harness::VtScreen* drawn : {&meant, &read}) {
+            EXPECT_EQ(harness::describe(harness::compare_screens(a, *drawn, 1, 25)), "")
+                << a.text() << "\n----\n" << drawn->text();
+            EXPECT_EQ(a.cursor_row(), drawn->cursor_row());
+            EXPECT_EQ(a.cursor_col(), drawn->cursor_col());
+        }
+        for (Session* s : {&ansi, &avatar}) {
+            s->key(start.words.empty() ? "Q" : "\r");
+            EXPECT_EQ(s->door.wait_exit(10000), 10);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AvatarFiles, AvatarFirstScreen,
+                         ::testing::Values(AvatarFiles::present, AvatarFiles::absent),
+                         [](const auto& info) { return info.param == AvatarFiles::present ? "WithAvatarFiles" : "WithoutThem"; });
 
 }  // namespace

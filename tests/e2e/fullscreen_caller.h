@@ -69,8 +69,9 @@ public:
     Session(const harness::TempDir& dir, Terminal terminal) : dir_(dir), terminal_(terminal) {}
 
     // The caller's drop file: DOOR.SYS with ANSI over pipes, or DOOR32.SYS with AVATAR over a
-    // telnet socket.
-    void start(int security = 50, const std::string& config = "MAXMESSAGES 11\r\nNOPOST 10\r\n") {
+    // telnet socket; words are the option words after it (LOGON).
+    void start(int security = 50, const std::string& config = "MAXMESSAGES 11\r\nNOPOST 10\r\n",
+               const std::vector<std::string>& words = {}) {
         ASSERT_TRUE(dir_.write("QUIPWALL.CFG", config));
         harness::DoorOptions o;
         o.workdir = dir_.path();
@@ -86,6 +87,7 @@ public:
             o.args = {dir_.file("DOOR32.SYS")};
             o.line = harness::LineKind::socket;
         }
+        o.args.insert(o.args.end(), words.begin(), words.end());
         ASSERT_TRUE(door.start(o)) << door.error();
         ASSERT_TRUE(door.wait_for("\x1b[0!", 8000));
     }

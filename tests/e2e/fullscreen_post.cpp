@@ -142,6 +142,44 @@ TEST_P(FullScreenPost, APostWithColourChangesIsStoredWithItsCodesAndShownInColou
     expect_text(s, 20, 6, "u", 10);
 }
 
+// A caller on a BBS terminal in the PC set types é, ü, ñ and £ as their bytes: they are
+// stored as typed and the wall shows them so.
+TEST_P(FullScreenPost, ThePcSetsLettersOfABbsTerminalAreStoredAndShownAsTyped) {
+    const std::string line1 = "ab\x82" "cd\x81\x9c";     // ab é cd ü £
+    const std::string line2 = "Espa\xA4ol \x82\x81\xA4\x9c";  // Español é ü ñ £
+    put_wall({});
+    Session caller(dir, GetParam());
+    caller.start();
+    harness::VtScreen s;
+    ASSERT_TRUE(caller.until(s, [&] { return menu_shown(s); })) << s.text();
+    caller.key("A");
+    ASSERT_TRUE(caller.until(s, [&] { return posting_screen(s); })) << s.text();
+    caller.key(line1 + "\r" + line2 + "\r");
+    ASSERT_TRUE(caller.until(s, [&] { return signature_window(s); })) << s.text();
+    expect_text(s, 11, 8, line1, 7);
+    caller.key("1");
+    ASSERT_TRUE(caller.until(s, [&] { return preview_shown(s); })) << s.text();
+    caller.key("Y");
+    ASSERT_TRUE(caller.until(s, [&] { return shows(s, 11, 27, POSTED); })) << s.text();
+    caller.key(" ");
+    ASSERT_TRUE(caller.until(s, [&] { return menu_shown(s); })) << s.text();
+    caller.key("V");
+    ASSERT_TRUE(caller.until(s, [&] { return shows(s, 8, 5, "ANONYMOUS Posted"); })) << s.text();
+    expect_text(s, 9, 5, line1, 7);
+    expect_text(s, 10, 5, line2, 7);
+    EXPECT_TRUE(s.contains("abécdü£")) << s.text();
+    EXPECT_TRUE(s.contains("Español éüñ£")) << s.text();
+    caller.key("\r");
+    ASSERT_TRUE(caller.until(s, [&] { return menu_shown(s); })) << s.text();
+    caller.key("Q");
+    EXPECT_EQ(caller.door.wait_exit(10000), 10);
+    std::string record;
+    ASSERT_TRUE(dir.read("QUIPWALL.DAT", record));
+    ASSERT_EQ(wall_e2e::read16(record, 0), 1);
+    EXPECT_EQ(wall_e2e::text_at(record, wall_e2e::line1_at(1)), line1);
+    EXPECT_EQ(wall_e2e::text_at(record, wall_e2e::line2_at(1)), line2);
+}
+
 TEST_P(FullScreenPost, NoStartsTheDialogueAgainAndAbortStoresNothing) {
     put_wall({});
     Session caller(dir, GetParam());

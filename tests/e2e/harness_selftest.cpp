@@ -110,6 +110,50 @@ TEST(HarnessScreen, ABbsTerminalClearsOnFormFeedAndDrawsThePcPictures) {
     EXPECT_EQ(modern.cursor_row(), 2);
 }
 
+// An AVATAR terminal that hands every escape sequence to its ANSI emulation reads on as ANSI
+// until a character is printed (the pictures of control bytes are none).
+TEST(HarnessScreen, AnAvatarTerminalReadsAsAnsiAfterAnEscapeSequenceUntilAPrintedCharacter) {
+    struct Case {
+        const char* name;
+        std::string bytes, row1;
+        int attr_of_z;
+    };
+    const Case cases[] = {
+        {"the query, its erase, then codes", "\x1b[0!\x1b[K\x16\x01\x07\x0c\x16\x01\x47Z\x16\x01\x1fZ", "▬☺GZZ", 0x07},
+        {"the query, its erase, a character, then codes", "\x1b[0!\x1b[KD\x16\x01\x1fZ", "DZ", 0x1F},
+        {"an ANSI colour, then codes", "\x1b[2J\x1b[1;1H\x1b[0m\x16\x01\x1fZ\x16\x01\x1fZ", "▬☺▼ZZ", 0x07},
+        {"a form feed reads as ANSI's clear", "x\x1b[0!\x0c\x19Z\x03", "↓Z♥", 0x07},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VtScreen s(25, 80, harness::Terminal::avatar);
+        s.set_avatar_reading({false, false, true});
+        s.feed(c.bytes);
+        EXPECT_EQ(s.row_text(1), c.row1);
+        const std::size_t z = s.row_cp437(1).find('Z');
+        ASSERT_NE(z, std::string::npos);
+        EXPECT_EQ(s.cell(1, static_cast<int>(z) + 1).attr, c.attr_of_z);
+        // Without that reading every one of them is read as AVATAR.
+        VtScreen meant(25, 80, harness::Terminal::avatar);
+        meant.feed(c.bytes);
+        EXPECT_EQ(meant.row_cp437(1).find('\x16'), std::string::npos);
+    }
+}
+
+// An xterm-family terminal (a PC-set caller's through luit) takes a form feed for a line feed;
+// the ANSI clear clears it.
+TEST(HarnessScreen, ATerminalTakingAFormFeedForALineFeed) {
+    VtScreen s;
+    s.set_form_feed_as_line_feed(true);
+    s.reset();
+    s.feed("ab\x0c" "cd");
+    EXPECT_EQ(s.row_text(1), "ab");
+    EXPECT_EQ(s.row_text(2), "  cd");
+    s.feed("\x0c\x1b[2J\x1b[Hef");
+    EXPECT_EQ(s.row_text(1), "ef");
+    EXPECT_EQ(s.row_text(2), "");
+}
+
 namespace {
 DoorOptions shell(LineKind line, const std::string& script) {
     DoorOptions o;

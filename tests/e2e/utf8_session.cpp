@@ -310,11 +310,12 @@ TEST(Utf8Caller, WithoutTheSettingASessionIsTheRecordedOneByteForByte) {
     std::string expected{std::istreambuf_iterator<char>(file), {}};
     ASSERT_FALSE(expected.empty()) << recording;
     // Since the recording the RIP query is followed by the erase that closes it in a terminal
-    // that reads it as unfinished: the one change in those bytes.
-    const std::string query = "\x1b[0!";
-    const std::size_t at = expected.find(query);
+    // that reads it as unfinished, and both come before "Detecting Rip": the one change in
+    // those bytes.
+    const std::string recorded = "Detecting Rip\x1b[0!";
+    const std::size_t at = expected.find(recorded);
     ASSERT_NE(at, std::string::npos);
-    expected.insert(at + query.size(), "\x1b[K");
+    expected.replace(at, recorded.size(), "\x1b[0!\x1b[KDetecting Rip");
     EXPECT_EQ(node.door->log(), expected);
 }
 

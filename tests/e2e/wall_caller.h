@@ -103,8 +103,9 @@ inline const std::string POSTED = RN + RN + POSTED_RULE + RN + "        Your Mes
                                   RN + POSTED_RULE + RN + "               SmAcK A KeY";
 inline const std::string REFUSED =
     CLEAR + RN + RN + RN + "I'm sorry, your security level does not allow posting!" + RN + RN;
-// The RIP query, and the erase to the end of the line that closes it in every terminal.
-inline const std::string START = CLEAR + "Detecting Rip" + "\x1b[0!\x1b[K";
+// The RIP query, the erase to the end of the line that closes it in every terminal, and the
+// text that follows it.
+inline const std::string START = CLEAR + "\x1b[0!\x1b[K" + "Detecting Rip";
 
 // One BBS node's directory and a door started in it.
 class WallSession : public ::testing::Test {

@@ -168,7 +168,7 @@ TEST_F(RipDetection, AnAnsiCallerGetsRipOnlyWhenTheTerminalSaysSo) {
         prepare_rip();
         ASSERT_TRUE(dir.write("QMENU.ANS", ansi_menu));
         ASSERT_TRUE(run.start(options())) << run.error();
-        ASSERT_TRUE(run.wait_for("Detecting Rip\x1b[0!", 8000));
+        ASSERT_TRUE(run.wait_for("\x1b[0!\x1b[KDetecting Rip", 8000));
         if (answers) {
             ASSERT_TRUE(run.send("RIPSCRIP015400"));
         }

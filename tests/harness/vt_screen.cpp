@@ -150,6 +150,7 @@ void VtScreen::reset() {
     autowrap_ = true;
     av_insert_ = false;
     av_depth_ = 0;
+    ansi_reading_ = false;
     vterm_screen_reset(screen_, 1);
 }
 
@@ -258,13 +259,17 @@ void VtScreen::feed_byte(unsigned char c) {
 }
 
 void VtScreen::ground_byte(unsigned char c) {
-    const bool avatar = terminal_ == Terminal::avatar;
+    const bool avatar = terminal_ == Terminal::avatar && !ansi_reading_;
     switch (c) {
     case 0x00: return;  // drawn as nothing
     case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0D:
         out_.push_back(static_cast<char>(c));
         return;
     case 0x0C:
+        if (form_feed_as_line_feed_ && !avatar) {
+            out_ += "\n";
+            return;
+        }
         // Form feed clears the screen; AVATAR's clear also sets attribute 3 (unless the terminal
         // clears in the attribute in force) and ends insert mode.
         if (avatar) {
@@ -274,6 +279,8 @@ void VtScreen::ground_byte(unsigned char c) {
         out_ += "\x1b[2J\x1b[H";
         return;
     case 0x1B:
+        // An AVATAR terminal of that reading hands the sequence to its ANSI emulation.
+        if (terminal_ == Terminal::avatar && reading_.ansi_until_printed) ansi_reading_ = true;
         esc_state_ = escape;
         out_.push_back(static_cast<char>(c));
         return;
@@ -296,6 +303,8 @@ void VtScreen::ground_byte(unsigned char c) {
         break;
     }
     glyph(cp437_to_unicode(c));
+    // A control byte drawn as its picture is no printed character to the ANSI emulation.
+    if (c >= 0x20 && c != 0x7F) ansi_reading_ = false;
 }
 
 void VtScreen::insert_off() {

@@ -4,7 +4,8 @@
 // CR and ESC are drawn as their glyphs, and writing column 80 wraps at once. For AVATAR callers
 // the AVATAR codes are translated into the ANSI sequences that libvterm runs. A UTF-8 terminal
 // (a caller's modern one, the sysop's console) takes the bytes as libvterm does. An AVATAR
-// terminal may be told to read the codes as some terminals in use do (AvatarReading).
+// terminal may be told to read the codes as some terminals in use do (AvatarReading), and a
+// BBS terminal to take a form feed for a line feed, as xterm-family terminals do.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,11 @@ struct AvatarReading {
     // A form feed clears in the attribute in force and leaves it so, instead of clearing in
     // attribute 3 and setting it.
     bool form_feed_in_current_attribute = false;
+    // The AVATAR reading knows no escape sequence: it hands each one to the terminal's ANSI
+    // emulation, which reads on until it prints a character (a control byte drawn as its
+    // picture is none). ^V and ^Y are pictures meanwhile, a form feed clears, and the AVATAR
+    // reading takes up again after the first printed character.
+    bool ansi_until_printed = false;
 };
 
 class VtScreen {
@@ -75,6 +81,8 @@ public:
     void set_intermediates(Intermediates reading) { intermediates_ = reading; }
     // Kept across reset() too.
     void set_avatar_reading(AvatarReading reading) { reading_ = reading; }
+    // A BBS terminal that takes a form feed for a line feed (xterm through luit); kept too.
+    void set_form_feed_as_line_feed(bool on) { form_feed_as_line_feed_ = on; }
 
     int rows() const { return rows_; }
     int cols() const { return cols_; }
@@ -109,6 +117,8 @@ private:
     Terminal terminal_;
     Intermediates intermediates_ = Intermediates::end;
     AvatarReading reading_;
+    bool form_feed_as_line_feed_ = false;
+    bool ansi_reading_ = false;  // an AVATAR terminal reading as ANSI until a character prints
     int esc_state_ = 0;
     std::string csi_;          // the parameters of the CSI sequence being passed on
     bool autowrap_ = true;

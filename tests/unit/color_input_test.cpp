@@ -118,8 +118,16 @@ TEST_F(ColorInputTest, KeysGiveTheStoredLineAndTheScreen) {
     }
 }
 
-TEST_F(ColorInputTest, ThePcSetsLettersAndFramesAreTakenFromAUtf8TerminalOnly) {
-    EXPECT_EQ(enter("Caf\x82\xC9\r"), "Caf");  // from a BBS terminal, as always, not
+TEST_F(ColorInputTest, ThePcSetsLettersAndFramesAreTakenAsTyped) {
+    // From a BBS terminal, in the PC set: é, ü, £, a frame corner and ñ as their bytes, up to
+    // 254; 255 is not taken.
+    const std::string typed = "ab\x82" "cd\x81\x9c \xC9\xA4\xFE!";
+    EXPECT_EQ(enter("ab\x82" "cd\x81\x9c \xC9\xA4\xFE\xFF!\r"), typed);
+    EXPECT_EQ(seen(ENTRY_ROW, ENTRY_COLUMN).text, typed);
+    EXPECT_EQ(take_sent().find("\xFF"), std::string::npos) << "not echoed either";
+    expect_reads_back(typed, 7);
+    screen_reset();
+    od_set_attrib(7);
     od_control.od_caller_charset = CHARSET_UTF8;
     screen_reset();
     od_set_attrib(7);

@@ -54,6 +54,25 @@ TEST_F(KeyboardTest, TheBufferHoldsTwoHundredFiftyFiveKeys) {
     EXPECT_EQ(od_get_key(FALSE), 0);  // the 256th was lost
 }
 
+// Taking one key out of the ring (the stop key of a display file) leaves the others in order
+// with their sources, also where the ring wraps round.
+TEST_F(KeyboardTest, TheNewestOfAKeyIsTakenOutOfTheRing) {
+    for (const int start : {0, 250}) {
+        SCOPED_TRACE(start);
+        kit::key_buffer_clear();
+        for (int i = 0; i < start; ++i) kit::add_to_buffer('.', 0);
+        for (int i = 0; i < start; ++i) kit::get_char();
+        for (const char c : std::string("aSbSc")) kit::add_to_buffer(static_cast<unsigned char>(c), c == 'c' ? 1 : 0);
+        EXPECT_TRUE(kit::key_remove_newest('S'));
+        EXPECT_FALSE(kit::key_remove_newest('x'));
+        std::string left;
+        while (const int key = kit::get_char()) left += static_cast<char>(key);
+        EXPECT_EQ(left, "aSbc");
+        EXPECT_EQ(od_control.od_last_input, 1) << "c kept its source";
+        EXPECT_EQ(kit::key_room(), kit::key_buffer_capacity());
+    }
+}
+
 TEST_F(KeyboardTest, WaitingForAKeyGivesUpTheTimeSlice) {
     // No key for a while: the wait sleeps in idle_wait (the test clock moves on) and the key
     // typed meanwhile is the answer.

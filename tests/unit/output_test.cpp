@@ -200,12 +200,16 @@ TEST_F(OutputTest, ClearScreenForEachKindOfCaller) {
         Kind kind;
         bool rip, default_rip_win;
         std::string sent;
+        char charset = CHARSET_CP437;
     };
+    // An ANSI caller's form feed has the ANSI clear behind it, for terminals that take a form
+    // feed for a line feed; a UTF-8 caller's line turns the form feed itself into that clear.
     const Case cases[] = {
-        {ANSI, true, false, "!|*!|w0000270M12\x0c\x1b[0;37;40m"},
-        {ANSI, true, true, "!|*\x0c\x1b[0;37;40m"},
+        {ANSI, true, false, "!|*!|w0000270M12\x0c\x1b[2J\x1b[H\x1b[0;37;40m"},
+        {ANSI, true, true, "!|*\x0c\x1b[2J\x1b[H\x1b[0;37;40m"},
         {AVATAR, true, false, "!|*!|w0000270M12\x0c\x16\x01\x07"},
-        {ANSI, false, false, "\x0c\x1b[0;37;40m"},
+        {ANSI, false, false, "\x0c\x1b[2J\x1b[H\x1b[0;37;40m"},
+        {ANSI, false, false, "\x1b[2J\x1b[H\x1b[0;37;40m", CHARSET_UTF8},
         {ASCII, false, false, "\x0c"},
     };
     od_control.user_attribute = 0x02;
@@ -215,6 +219,7 @@ TEST_F(OutputTest, ClearScreenForEachKindOfCaller) {
         kind(c.kind);
         od_control.user_rip = c.rip;
         od_control.od_default_rip_win = c.default_rip_win;
+        od_control.od_caller_charset = c.charset;
         od_control.od_cur_attrib = c.kind == ASCII ? -1 : 0x07;
         mark_row(1);
         od_clr_scr();
@@ -291,7 +296,7 @@ TEST_F(OutputTest, ClearScreenHonoursTheCallersWish) {
         od_control.od_cur_attrib = 0x07;
         mark_row(1);
         od_clr_scr();
-        EXPECT_EQ(take_sent(), c.clears ? "\x0c\x1b[0;37;40m" : "");
+        EXPECT_EQ(take_sent(), c.clears ? "\x0c\x1b[2J\x1b[H\x1b[0;37;40m" : "");
         EXPECT_EQ(cell_at(1, 1).ch, c.clears ? ' ' : '.');
     }
 }

@@ -76,11 +76,12 @@ TEST_F(RipDetect, TheWindowEndsTwoSecondsOnAndWrapsAtTheMinute) {
     }
 }
 
-// What each caller's terminal is sent: the RIP query with the erase that closes it, and before
-// "Detecting Rip", for an ANSI caller whose character set nobody named, the probe, which ends
-// where it began so that the text covers what it drew.
+// What each caller's terminal is sent: the RIP query with the erase that closes it, then
+// "Detecting Rip", a printed character after the query before anything else; and before both,
+// for an ANSI caller whose character set nobody named, the probe, which ends where it began so
+// that the erase and the text cover what it drew.
 TEST_F(RipDetect, WhatGoesToTheCaller) {
-    const std::string text = "Detecting Rip\x1b[0!\x1b[K";
+    const std::string text = "\x1b[0!\x1b[KDetecting Rip";
     const std::string probe = "\x1b[6n\xC3\xA9\x1b[6n\r";
     struct Case {
         const char* name;

@@ -297,6 +297,42 @@ TEST_F(SendFileTest, BytesGoToTheCallerAsTheyStand) {
     }
 }
 
+// An AVATAR caller whose file leaves an escape sequence with nothing printed after it gets a
+// printed character that changes nothing: the cell at the cursor (or the nearest printable one
+// short of the last column) drawn again in its attribute through ANSI codes, then AVATAR's
+// move back. An ANSI caller, and a file whose last sequence has text after it, get nothing more.
+TEST_F(SendFileTest, AnAvatarCallerGetsAPrintedCharacterAfterAFilesLastEscapeSequence) {
+    const std::string bricks = "\x1b[0;37;41m__\x1b[0m";
+    struct Case {
+        const char* what;
+        bool avatar;
+        std::string file, after;
+    };
+    const Case cases[] = {
+        {"a colour reset last", true, "\x1b[2;1Hab" + bricks, "\x1b[2;5H\x1b[0;37;40m "},
+        {"the cursor moved last", true, "\x1b[2;1H\x1b[1;33mab\x1b[2;1H", "\x1b[2;1H\x1b[0;1;33;40ma"},
+        {"text up to the last column", true, "\x1b[2;78Hxyz", ""},
+        {"in the last column after a move", true, "\x1b[2;78Hxyz\x1b[2;80H", "\x1b[2;79H\x1b[0;37;40my"},
+        {"text after the last sequence", true, "\x1b[1mab\r\n", ""},
+        {"no sequence at all", true, "ab\r\n", ""},
+        {"an ANSI caller", false, "\x1b[2;1Hab" + bricks, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.avatar ? avatar() : ansi();
+        screen_reset();
+        write_file(c.avatar ? "QADD.AVT" : "QADD.ANS", c.file);
+        EXPECT_EQ(od_send_file("QADD"), TRUE);
+        text_info at{};
+        phys_gettextinfo(&at);
+        std::string expected = c.file;
+        if (!c.after.empty()) expected += c.after + "\x16\x08" + char(at.cury) + char(at.curx);
+        EXPECT_EQ(take_sent(), expected);
+        EXPECT_EQ(od_control.od_cur_attrib, -1);
+        std::remove(c.avatar ? "QADD.AVT" : "QADD.ANS");
+    }
+}
+
 TEST_F(SendFileTest, LocalScreenShowsTheFileThroughAFreshInterpreter) {
     // A sequence left open by earlier output must not eat the file's first bytes.
     const char open_sequence[] = "\x1b[1;";
@@ -345,16 +381,48 @@ std::string numbered_lines(int count) {
     return out;
 }
 
-TEST_F(SendFileTest, StopKeyEndsAfterTheCurrentLineDropsQueuedTextAndStaysInTheBuffer) {
-    write_file("QMENU.ANS", numbered_lines(8));
+// The stop key goes with the file it stopped; the keys typed with it stay, in their order, and
+// so does a stop key typed before the file began.
+TEST_F(SendFileTest, StopKeyEndsAfterTheCurrentLineDropsQueuedTextAndIsTakenWithIt) {
+    struct Case {
+        const char* name;
+        std::string typed_before, pressed, left;
+    };
+    const Case cases[] = {
+        {"s alone", "", "s", ""},
+        {"S among other keys", "", "aS\rb", "a\rb"},
+        {"Ctrl-K", "", "\x0b", ""},
+        {"Ctrl-C and Ctrl-X, the last one noted", "", "\x03x\x18", "\x03x"},
+        {"an S typed before the file stays", "S", "q\x0b", "Sq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen_reset();
+        write_file("QMENU.ANS", numbered_lines(8));
+        press_once_shown(3, "line 3", c.pressed);
+        type(c.typed_before);
+        od_kernel();
+        EXPECT_EQ(od_send_file("QMENU"), TRUE);
+        EXPECT_EQ(screen_text(3, 1, 6), "line 3");
+        EXPECT_EQ(screen_text(4, 1, 6), "      ") << "nothing after the current line";
+        // The test clock stands still, so the lines were all still queued when the stop came.
+        EXPECT_EQ(take_sent(), "");
+        EXPECT_EQ(line->output_purges, 1) << "what the line still held is dropped too";
+        std::string left;
+        while (const int key = od_get_key(FALSE)) left += static_cast<char>(key);
+        EXPECT_EQ(left, c.left);
+    }
+}
+
+// A stop drops what the line still held, so whatever sequence came last is not known: an AVATAR
+// caller whose stopped file sent one gets the printed character too.
+TEST_F(SendFileTest, AnAvatarCallerGetsAPrintedCharacterAfterAStoppedFileThatSentASequence) {
+    avatar();
+    write_file("QMENU.AVT", "\x1b[0m" + numbered_lines(8));
     press_once_shown(3, "line 3", "s");
     EXPECT_EQ(od_send_file("QMENU"), TRUE);
-    EXPECT_EQ(screen_text(3, 1, 6), "line 3");
-    EXPECT_EQ(screen_text(4, 1, 6), "      ") << "nothing after the current line";
-    // The test clock stands still, so the lines were all still queued when the stop came.
-    EXPECT_EQ(take_sent(), "");
-    EXPECT_EQ(line->output_purges, 1) << "what the line still held is dropped too";
-    EXPECT_EQ(od_get_key(FALSE), 's');
+    // The test clock stands still: the file's lines were all dropped with the stop.
+    EXPECT_EQ(take_sent(), "\x1b[4;1H\x1b[0;37;40m \x16\x08\x04\x01");
 }
 
 TEST_F(SendFileTest, PauseKeyHoldsOutputUntilTheNextKeyWhichIsConsumed) {
