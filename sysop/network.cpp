@@ -71,6 +71,7 @@ std::string state_text(const std::string& wall) {
     out += "Address:          " + std::string(address) + "\n";
     out += "Area:             " + or_not_set(s.area) + "\n";
     out += "Board name:       " + or_not_set(s.board_name) + "\n";
+    out += std::string("Posts sent in:    ") + (s.charset == ftn::Charset::utf8 ? "UTF-8" : "CP437") + "\n";
     std::error_code ec;
     const bool dir_missing = s.packet_dir[0] != '\0' && !std::filesystem::is_directory(s.packet_dir, ec);
     out += "Packets go to:    " + or_not_set(s.packet_dir) +

@@ -233,6 +233,7 @@ TEST_F(DoorEcho, TheSysopsToolShowsTheEchoAndSendsWhatIsPending) {
     network::Run state = tool({});
     ASSERT_EQ(state.status, 0) << state.output;
     const std::vector<std::string> shown = {"Address:          99:1/100", "Area:             QUIPWALL",
+                                            "Posts sent in:    CP437",
                                             "Pending exports:  1 (the oldest from ", missing,
                                             "Last import:      never", "Refused boards:   Spam Board",
                                             "Refused authors:  Troll"};
