@@ -1,9 +1,16 @@
-// The telnet socket line: telnet commands taken out of the input and answered, 0xFF doubled on
-// the way out, the answers sent between writes of data, never inside one; and the bound on what
-// any socket line queues for the caller.
+// The socket lines: the bound on what a socket line queues for the caller, and the telnet line:
+// telnet commands taken out of the input and answered, 0xFF doubled on the way out, the answers
+// sent between writes of data, never inside one.
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include "kit/control.h"
+#include "kit/kernel_inner.h"
 #include "kit/line_kinds.h"
+#include "kit/write_ends.h"
 
 namespace kit {
 
@@ -12,18 +19,71 @@ namespace {
 constexpr std::uint32_t DEFAULT_BPS = 38400;
 // Above this many bytes a second the kernel's own sizing is no longer than the bound would be.
 constexpr std::uint32_t UNBOUNDED_BYTES_PER_SECOND = 1u << 21;
+// A bound below this would cost a wait for every line of a screen on the slowest lines.
+constexpr std::size_t LEAST_BOUND = 256;
+// A write waits for room for at least this share of the bound (or all it has to send), so
+// that a slow line gets its bytes in a few writes a second, not in a write per few bytes.
+constexpr std::size_t LEAST_WRITE_SHARE = 4;
+constexpr int LEAST_WAIT_MS = 5;
+constexpr int MOST_WAIT_MS = 1000;
+
+bool is_tcp(int fd) {
+    int protocol = 0;
+    socklen_t len = sizeof protocol;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &len) == 0 && protocol == IPPROTO_TCP;
+}
+
+// Bytes a TCP socket holds that the caller has not yet acknowledged (sent or not); -1 where
+// the kernel cannot say.
+long tcp_outstanding(int fd) {
+    int queued = 0;
+    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
 }  // namespace
 
-// Left alone, the kernel grows a socket's send queue to megabytes for a reader that keeps up
-// at all: at 38400 bps, minutes of a display file that Stop could no longer take back. The
-// kernel doubles the size asked for (for its own bookkeeping), and what it then holds of the
-// caller's bytes is about that doubled size, so half a second's bytes are asked for; it raises
-// a size below its minimum (a few KiB) to that.
-void bound_send_queue(int fd, std::uint32_t bps) {
-    const std::uint32_t bytes_per_second = (bps != 0 ? bps : DEFAULT_BPS) / 10;
-    if (bytes_per_second >= UNBOUNDED_BYTES_PER_SECOND) return;
-    const int size = static_cast<int>(bytes_per_second / 2);
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+RawSocketLine::RawSocketLine(int fd) : FdLine(fd, fd) {
+    socket_ = true;
+    const std::uint32_t bps = od_control.baud != 0 ? od_control.baud : DEFAULT_BPS;
+    bytes_per_second_ = bps / 10;
+    if (bytes_per_second_ >= UNBOUNDED_BYTES_PER_SECOND) return;
+    if (!is_tcp(fd)) {
+        // The kernel doubles the size asked for (for its own bookkeeping), and what it then
+        // holds of the caller's bytes is about that doubled size: half a second's bytes are
+        // asked for; it raises a size below its minimum (a few KiB) to that.
+        const int size = static_cast<int>(bytes_per_second_ / 2);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        return;
+    }
+    // The caller types one key at a time: each goes out at once, not held for a fuller packet.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A send queue sized by the kernel alone grows to megabytes for a reader that keeps up at
+    // all, and any size it is given counts its own bookkeeping as well: at modem speed tens of
+    // KiB, seconds that Stop could no longer take back. What it holds is measured instead.
+    bound_ = bytes_per_second_ > LEAST_BOUND ? bytes_per_second_ : LEAST_BOUND;
+}
+
+void RawSocketLine::hangup() {
+    if (in_ >= 0) ::shutdown(in_, SHUT_RDWR);
+    close_fds();
+    lost_ = true;
+}
+
+// While the session ends its last bytes go out as the socket takes them, so that a reader
+// that takes nothing is given up after the usual few seconds.
+FdLine::Room RawSocketLine::send_room(std::size_t n) {
+    if (bound_ == 0 || kernel_stopping()) return {n, 0};
+    const long outstanding = tcp_outstanding(out_);
+    if (outstanding < 0) return {n, 0};
+    const std::size_t held = static_cast<std::size_t>(outstanding);
+    const std::size_t room = held < bound_ ? bound_ - held : 0;
+    const std::size_t least_share = bound_ / LEAST_WRITE_SHARE;
+    const std::size_t least = n < least_share ? n : least_share;
+    if (room >= least) return {room, 0};
+    // Until about enough has gone out at the caller's rate.
+    const std::size_t ms = (least - room) * 1000 / bytes_per_second_;
+    const int wait = ms < LEAST_WAIT_MS ? LEAST_WAIT_MS : ms > MOST_WAIT_MS ? MOST_WAIT_MS : static_cast<int>(ms);
+    return {0, wait};
 }
 
 namespace {
@@ -65,8 +125,18 @@ bool SocketLine::write(const unsigned char* buf, std::size_t n) {
     {
         Busy busy(writing_);
         while (n > 0) {
+            // Every byte encodes to at most two; a part of buf that the wire buffer cannot
+            // hold whole is cut on a whole character or code, and not between CR and LF
+            // (which a line without binary mode would send as CR NUL LF).
+            const std::size_t most = wire_.size() / 2;
+            std::size_t take = n;
+            if (n > most) {
+                take = whole_part(buf, most);
+                if (take > 1 && buf[take - 1] == '\r') --take;
+                if (take == 0) take = most;
+            }
             std::size_t used = 0;
-            std::size_t k = tn_.encode(buf, n, wire_.data(), wire_.size(), used);
+            std::size_t k = tn_.encode(buf, take, wire_.data(), wire_.size(), used);
             if (!write_raw(wire_.data(), k)) return false;
             buf += used;
             n -= used;

@@ -2,13 +2,17 @@
 // drop file says 38400 bps) while an 8 MiB menu file goes out. What the caller still receives
 // after Stop or Pause is what was queued below the door when the key came, so it must be a
 // few seconds' worth, not the megabytes a kernel's send queue would grow to; and a hang-up in
-// the middle of the file ends the door at once.
+// the middle of the file ends the door at once. Then the same on a line that is itself slow:
+// a loopback shaped to about 5,000 bytes a second in a network namespace of the test's own,
+// where the bytes wait in the connection and the line rather than in a slow reader.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "tests/e2e/wall_caller.h"
+#include "tests/harness/shaped_loopback.h"
 
 namespace wall_e2e {
 namespace {
@@ -34,13 +38,18 @@ class SlowLine : public WallSession {
 protected:
     void SetUp() override {
         WallSession::SetUp();
+        start_on_socket(READER_RATE);
+    }
+    // The door on a telnet socket with the large menu file, its caller reading at most
+    // reader_rate bytes a second (0: all that arrives).
+    void start_on_socket(int reader_rate) {
         caller.ansi = true;
         harness::DoorOptions o = options_on(harness::LineKind::socket);
         std::string menu;
         menu.reserve(FILE_BYTES);
         for (int n = 0; menu.size() + LINE_BYTES <= FILE_BYTES; ++n) menu += numbered_line(n);
         ASSERT_TRUE(dir.write("QMENU.ANS", menu));
-        o.reader_bytes_per_second = READER_RATE;
+        o.reader_bytes_per_second = reader_rate;
         ASSERT_TRUE(door.start(o)) << door.error();
     }
     // Waits until the caller has received the file up to line n; the bytes received then.
@@ -89,6 +98,48 @@ TEST_F(SlowLine, AHangUpDuringTheFileEndsTheDoorWithinSeconds) {
     received_up_to(KEY_LINE);
     door.close_input();
     EXPECT_EQ(door.wait_exit(5000), 1) << "carrier lost";
+}
+
+// The line shaped to about 5,000 bytes a second, both ways, as a modem line is; the caller reads
+// all that arrives. The drop file says 38400 bps.
+constexpr int SHAPED_RATE = 5000;
+
+class ShapedLine : public SlowLine {
+protected:
+    void SetUp() override {
+        WallSession::SetUp();
+        std::string why;
+        if (!harness::enter_shaped_loopback(SHAPED_RATE, why))
+            GTEST_SKIP() << "no shaped loopback on this machine: " << why;
+        start_on_socket(0);
+    }
+};
+
+TEST_F(ShapedLine, StopAfterTwoSecondsLeavesAtMostTwoSecondsOfTheLineAndTheMenuWithinThree) {
+    using clock = std::chrono::steady_clock;
+    ASSERT_TRUE(door.wait_for(numbered_line(0), 20000)) << "the file is not on its way";
+    const std::size_t at_start = door.output().rfind(numbered_line(0));
+    const auto started = clock::now();
+    // Two seconds of the file; nothing ends the wait sooner.
+    door.wait_for("not in the file", 2000, at_start);
+    const std::size_t at_key = door.output().size();
+    const double seconds = std::chrono::duration<double>(clock::now() - started).count();
+    const double rate = static_cast<double>(at_key - at_start) / seconds;
+    ASSERT_GT(rate, SHAPED_RATE / 3) << "the line is not the shaped one";
+    ASSERT_LT(rate, SHAPED_RATE * 2) << "the line is not the shaped one";
+    key("s");
+    const auto keyed = clock::now();
+    const bool menu_came = door.wait_for(WINDOW_PROMPT, harness::scaled(3000), at_key);
+    const double menu_after = std::chrono::duration<double>(clock::now() - keyed).count();
+    const std::size_t after = file_bytes_after(at_key);
+    EXPECT_TRUE(menu_came) << "no menu window within 3 s of Stop; " << after
+                           << " bytes of the file after the key";
+    EXPECT_LE(static_cast<double>(after) / rate, 2.0)
+        << after << " bytes of the file after the key at " << rate << " bytes a second";
+    RecordProperty("bytes_after_stop", static_cast<int>(after));
+    RecordProperty("menu_after_ms", static_cast<int>(menu_after * 1000));
+    key("Q");
+    EXPECT_EQ(finish(), 10);
 }
 
 }  // namespace
