@@ -48,12 +48,13 @@ bool enter_shaped_loopback(int bytes_per_second, std::string& why) {
         why = std::string("no network namespace of our own (root is needed): ") + std::strerror(errno);
         return false;
     }
-    // A modem's packets: the bucket holds a packet or so, and the queue behind it a few more,
-    // so what waits below the sender is what a modem line holds (about half a second).
+    // The bucket holds a packet or so; the queue behind it about a second and a half, as a
+    // modem's buffer does. (A queue of only two or three packets drops one whenever a sender
+    // has a few in flight, and TCP then sits out its retransmission timer.)
     const std::string rate = std::to_string(bytes_per_second * 8) + "bit";
     return run({"ip", "link", "set", "lo", "mtu", "1500", "up"}, why) &&
            run({"tc", "qdisc", "add", "dev", "lo", "root", "tbf", "rate", rate, "burst", "1600",
-                "limit", "3000"},
+                "limit", "8000"},
                why);
 }
 
