@@ -47,6 +47,7 @@ protected:
     bool lost_ = false;
     bool filled_ = false;  // the last read took all it asked for
     bool socket_ = false;  // writes use send without SIGPIPE
+    std::uint64_t sent_ = 0;  // bytes the descriptor has taken
 
 private:
     NonBlocking in_nb_;
@@ -58,11 +59,13 @@ std::unique_ptr<Line> make_stdio_line();
 
 // A socket connection taken as it is: the connect-back line, on which the BBS has already
 // translated the caller's protocol, and the base of the telnet line. What it queues for the
-// caller is held to about a second at the drop file's rate, so that Stop, Pause and the
-// kernel's notices reach the caller within it: on TCP, what the connection has not yet sent
-// or had acknowledged; on another kind of socket, the size of its send queue. A TCP line sends
-// each write at once (TCP_NODELAY): the caller's echo and a screen's last bytes do not wait
-// for an acknowledgement of the ones before.
+// caller is held to about a second of the caller's speed, so that Stop, Pause and the kernel's
+// notices reach the caller within it: on TCP, what the connection has not yet sent or had
+// acknowledged, against a second at the drop file's rate or at the rate the line shows while
+// it is the one that holds output up, whichever is slower; on another kind of socket, the size
+// of its send queue, at the drop file's rate. A TCP line sends each write at once
+// (TCP_NODELAY): the caller's echo and a screen's last bytes do not wait for an
+// acknowledgement of the ones before.
 class RawSocketLine : public FdLine {
 public:
     explicit RawSocketLine(int fd);
@@ -73,8 +76,17 @@ protected:
     Room send_room(std::size_t n) override;
 
 private:
+    void measure(std::size_t held);
+
     std::size_t bound_ = 0;
-    std::size_t bytes_per_second_ = 0;
+    std::size_t most_bound_ = 0;       // a second at the drop file's rate
+    std::size_t bytes_per_second_ = 0;  // the caller's speed as far as known
+    // Since when the door has kept the connection busy, and how many bytes it had then had
+    // acknowledged; the last look at it.
+    std::uint64_t busy_from_ = 0;
+    std::uint64_t acked_then_ = 0;
+    bool looked_ = false;
+    std::uint64_t last_look_ = 0;
 };
 
 // Connects to the BBS's listener at target ("127.0.0.1:PORT", "[::1]:PORT"): numeric addresses

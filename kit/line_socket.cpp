@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include "kit/clock.h"
 #include "kit/control.h"
 #include "kit/kernel_inner.h"
 #include "kit/line_kinds.h"
@@ -26,6 +27,11 @@ constexpr std::size_t LEAST_BOUND = 256;
 constexpr std::size_t LEAST_WRITE_SHARE = 4;
 constexpr int LEAST_WAIT_MS = 5;
 constexpr int MOST_WAIT_MS = 1000;
+// The caller's speed is worked out again after this long of sending; a door that looked at
+// the connection less often than LOOK_GAP_MS was not keeping it busy. (Its waits for room last
+// at most a quarter of the bound's second.)
+constexpr std::uint64_t MEASURE_MS = 1000;
+constexpr std::uint64_t LOOK_GAP_MS = 400;
 
 bool is_tcp(int fd) {
     int protocol = 0;
@@ -43,10 +49,14 @@ long tcp_outstanding(int fd) {
 
 RawSocketLine::RawSocketLine(int fd) : FdLine(fd, fd) {
     socket_ = true;
+    const bool tcp = is_tcp(fd);
+    // The caller types one key at a time: each goes out at once, not held for a fuller packet.
+    const int one = 1;
+    if (tcp) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const std::uint32_t bps = od_control.baud != 0 ? od_control.baud : DEFAULT_BPS;
     bytes_per_second_ = bps / 10;
     if (bytes_per_second_ >= UNBOUNDED_BYTES_PER_SECOND) return;
-    if (!is_tcp(fd)) {
+    if (!tcp) {
         // The kernel doubles the size asked for (for its own bookkeeping), and what it then
         // holds of the caller's bytes is about that doubled size: half a second's bytes are
         // asked for; it raises a size below its minimum (a few KiB) to that.
@@ -54,19 +64,50 @@ RawSocketLine::RawSocketLine(int fd) : FdLine(fd, fd) {
         ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
         return;
     }
-    // The caller types one key at a time: each goes out at once, not held for a fuller packet.
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // A send queue sized by the kernel alone grows to megabytes for a reader that keeps up at
     // all, and any size it is given counts its own bookkeeping as well: at modem speed tens of
     // KiB, seconds that Stop could no longer take back. What it holds is measured instead.
-    bound_ = bytes_per_second_ > LEAST_BOUND ? bytes_per_second_ : LEAST_BOUND;
+    most_bound_ = bytes_per_second_ > LEAST_BOUND ? bytes_per_second_ : LEAST_BOUND;
+    // A drop file's rate above the usual telnet rate is often no line's: until the line has
+    // shown its speed, a second of the usual rate, which a faster line soon shows it exceeds.
+    const std::size_t usual = DEFAULT_BPS / 10;
+    bound_ = most_bound_ < usual ? most_bound_ : usual;
+    bytes_per_second_ = bound_;
 }
 
 void RawSocketLine::hangup() {
     if (in_ >= 0) ::shutdown(in_, SHUT_RDWR);
     close_fds();
     lost_ = true;
+}
+
+// The caller's speed is what the connection had acknowledged over a second or more in which
+// the door kept it busy: it looked at the connection at least every LOOK_GAP_MS, each time with
+// bytes to send. (A door that sends less than the line carries shows its own pace, which
+// bounds the queue no tighter than the line would.) What the connection holds counts bytes
+// that have arrived but whose acknowledgement is still on its way, so the bound is a quarter
+// above the speed shown; never above the drop file's rate: a line that is faster holds less
+// than a second of that anyway.
+void RawSocketLine::measure(std::size_t held) {
+    const std::uint64_t now = now_ms();
+    const std::uint64_t acked = sent_ - held;
+    const bool kept_busy = looked_ && now - last_look_ < LOOK_GAP_MS;
+    looked_ = true;
+    last_look_ = now;
+    if (!kept_busy) {
+        busy_from_ = now;
+        acked_then_ = acked;
+        return;
+    }
+    // Over half the bound at least: the line's packets and their acknowledgements come in
+    // bursts, and a short look may see none.
+    if (now - busy_from_ < MEASURE_MS || acked - acked_then_ < bound_ / 2) return;
+    const std::size_t speed = static_cast<std::size_t>((acked - acked_then_) * 1000 / (now - busy_from_));
+    const std::size_t bound = speed + speed / 4;
+    bound_ = bound < LEAST_BOUND ? LEAST_BOUND : bound < most_bound_ ? bound : most_bound_;
+    bytes_per_second_ = speed > 0 ? speed : 1;
+    busy_from_ = now;
+    acked_then_ = acked;
 }
 
 // While the session ends its last bytes go out as the socket takes them, so that a reader
@@ -76,11 +117,12 @@ FdLine::Room RawSocketLine::send_room(std::size_t n) {
     const long outstanding = tcp_outstanding(out_);
     if (outstanding < 0) return {n, 0};
     const std::size_t held = static_cast<std::size_t>(outstanding);
+    measure(held);
     const std::size_t room = held < bound_ ? bound_ - held : 0;
     const std::size_t least_share = bound_ / LEAST_WRITE_SHARE;
     const std::size_t least = n < least_share ? n : least_share;
     if (room >= least) return {room, 0};
-    // Until about enough has gone out at the caller's rate.
+    // Until about enough has gone out at the caller's speed.
     const std::size_t ms = (least - room) * 1000 / bytes_per_second_;
     const int wait = ms < LEAST_WAIT_MS ? LEAST_WAIT_MS : ms > MOST_WAIT_MS ? MOST_WAIT_MS : static_cast<int>(ms);
     return {0, wait};

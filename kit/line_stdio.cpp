@@ -48,6 +48,7 @@ bool FdLine::write_raw(const unsigned char* buf, std::size_t n) {
         }
         ssize_t w = socket_ ? ::send(out_, buf, k, MSG_NOSIGNAL) : ::write(out_, buf, k);
         if (w > 0) {
+            sent_ += static_cast<std::uint64_t>(w);
             buf += w;
             n -= static_cast<std::size_t>(w);
             continue;

@@ -41,10 +41,16 @@ protected:
         start_on_socket(READER_RATE);
     }
     // The door on a telnet socket with the large menu file, its caller reading at most
-    // reader_rate bytes a second (0: all that arrives).
-    void start_on_socket(int reader_rate) {
+    // reader_rate bytes a second (0: all that arrives), the drop file giving bps.
+    void start_on_socket(int reader_rate, int bps = 38400) {
         caller.ansi = true;
         harness::DoorOptions o = options_on(harness::LineKind::socket);
+        std::string drop;
+        ASSERT_TRUE(dir.read("DOOR32.SYS", drop));
+        const std::size_t rate_at = drop.find("\r\n38400\r\n");
+        ASSERT_NE(rate_at, std::string::npos);
+        drop.replace(rate_at + 2, 5, std::to_string(bps));
+        ASSERT_TRUE(dir.write("DOOR32.SYS", drop));
         std::string menu;
         menu.reserve(FILE_BYTES);
         for (int n = 0; menu.size() + LINE_BYTES <= FILE_BYTES; ++n) menu += numbered_line(n);
@@ -101,21 +107,23 @@ TEST_F(SlowLine, AHangUpDuringTheFileEndsTheDoorWithinSeconds) {
 }
 
 // The line shaped to about 5,000 bytes a second, both ways, as a modem line is; the caller reads
-// all that arrives. The drop file says 38400 bps.
+// all that arrives. The drop file says 38400 bps, or a rate the line does not have.
 constexpr int SHAPED_RATE = 5000;
 
-class ShapedLine : public SlowLine {
+class ShapedLine : public SlowLine, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         WallSession::SetUp();
         std::string why;
         if (!harness::enter_shaped_loopback(SHAPED_RATE, why))
             GTEST_SKIP() << "no shaped loopback on this machine: " << why;
-        start_on_socket(0);
+        start_on_socket(0, GetParam());
     }
 };
 
-TEST_F(ShapedLine, StopAfterTwoSecondsLeavesAtMostTwoSecondsOfTheLineAndTheMenuWithinThree) {
+INSTANTIATE_TEST_SUITE_P(DropFileRates, ShapedLine, ::testing::Values(38400, 115200));
+
+TEST_P(ShapedLine, StopAfterTwoSecondsLeavesAtMostTwoSecondsOfTheLineAndTheMenuWithinThree) {
     using clock = std::chrono::steady_clock;
     ASSERT_TRUE(door.wait_for(numbered_line(0), 20000)) << "the file is not on its way";
     const std::size_t at_start = door.output().rfind(numbered_line(0));
@@ -138,6 +146,7 @@ TEST_F(ShapedLine, StopAfterTwoSecondsLeavesAtMostTwoSecondsOfTheLineAndTheMenuW
         << after << " bytes of the file after the key at " << rate << " bytes a second";
     RecordProperty("bytes_after_stop", static_cast<int>(after));
     RecordProperty("menu_after_ms", static_cast<int>(menu_after * 1000));
+    RecordProperty("line_rate", static_cast<int>(rate));
     key("Q");
     EXPECT_EQ(finish(), 10);
 }
