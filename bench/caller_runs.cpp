@@ -139,7 +139,7 @@ void memory_per_node(int n, const NodeMemory& minimal) {
 
 // The line: a loopback shaped to about 5,000 bytes a second in a network namespace of the
 // benchmark's own, both ways, as a modem line is; the caller reads all that arrives. The drop
-// file says 38400 bps.
+// file says 38400 bps, or 115200, which the line does not have.
 constexpr int LINE_RATE = 5000;  // bytes a second
 constexpr std::size_t LINE_BYTES = 80;
 constexpr int SECONDS_BEFORE_STOP = 2;
@@ -195,9 +195,10 @@ struct StopFigures {
     long plain_holds = -1;     // plain_sender_holds()
 };
 
-// An ANSI caller on a telnet socket on the shaped line, an 8 MiB QMENU.ANS; Stop after two
-// seconds of it. Runs in a child process, which alone enters the namespace.
-StopFigures stop_on_the_line() {
+// An ANSI caller on a telnet socket on the shaped line, the drop file giving bps, an 8 MiB
+// QMENU.ANS; Stop after two seconds of it. Runs in a child process, which alone enters the
+// namespace.
+StopFigures stop_on_the_line(int bps) {
     StopFigures f;
     std::string why;
     if (!harness::enter_shaped_loopback(LINE_RATE, why)) {
@@ -206,7 +207,7 @@ StopFigures stop_on_the_line() {
     }
     harness::TempDir dir;
     const int socket_fd = 3;
-    if (!prepare_bbs(dir, '1', "", socket_fd)) return f;
+    if (!prepare_bbs(dir, '1', "", socket_fd, bps)) return f;
     std::string menu;
     menu.reserve(8u << 20);
     for (int n = 0; menu.size() + LINE_BYTES <= (8u << 20); ++n) menu += numbered_line(n);
@@ -242,14 +243,14 @@ StopFigures stop_on_the_line() {
 
 // stop_on_the_line in a child process, so that the rest of the table keeps this machine's
 // network; its figures come back through a pipe.
-StopFigures stop_on_the_line_apart() {
+StopFigures stop_on_the_line_apart(int bps) {
     StopFigures f;
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return f;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(p[0]);
-        const StopFigures child = stop_on_the_line();
+        const StopFigures child = stop_on_the_line(bps);
         ::write(p[1], &child, sizeof child);
         ::_exit(0);
     }
@@ -260,10 +261,12 @@ StopFigures stop_on_the_line_apart() {
     return f;
 }
 
-void bytes_after_stop() {
-    const StopFigures f = stop_on_the_line_apart();
-    const char* what = "Stop after 2 s of a display file, 38400 bps telnet caller on a line shaped "
-                       "to 5,000 B/s: the file's bytes after the key; the menu";
+void bytes_after_stop(int bps) {
+    const StopFigures f = stop_on_the_line_apart(bps);
+    const std::string what = fmt("Stop after 2 s of a display file, telnet caller whose drop file "
+                                 "says %d bps, on a line shaped to 5,000 B/s: the file's bytes "
+                                 "after the key; the menu",
+                                 bps);
     if (!f.measured) {
         add_row({what, fmt("not measured: %s", f.why), "", "", ""});
         return;
@@ -287,7 +290,8 @@ void caller_runs() {
         const NodeMemory minimal = minimal_memory();
         for (int n : {1, 8, 32, 128}) memory_per_node(n, minimal);
     }
-    if (part("stop")) bytes_after_stop();
+    if (part("stop"))
+        for (int bps : {38400, 115200}) bytes_after_stop(bps);
 }
 
 }  // namespace bench

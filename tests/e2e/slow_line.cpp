@@ -44,13 +44,8 @@ protected:
     // reader_rate bytes a second (0: all that arrives), the drop file giving bps.
     void start_on_socket(int reader_rate, int bps = 38400) {
         caller.ansi = true;
+        caller.bps = bps;
         harness::DoorOptions o = options_on(harness::LineKind::socket);
-        std::string drop;
-        ASSERT_TRUE(dir.read("DOOR32.SYS", drop));
-        const std::size_t rate_at = drop.find("\r\n38400\r\n");
-        ASSERT_NE(rate_at, std::string::npos);
-        drop.replace(rate_at + 2, 5, std::to_string(bps));
-        ASSERT_TRUE(dir.write("DOOR32.SYS", drop));
         std::string menu;
         menu.reserve(FILE_BYTES);
         for (int n = 0; menu.size() + LINE_BYTES <= FILE_BYTES; ++n) menu += numbered_line(n);
