@@ -87,6 +87,8 @@ private:
     std::uint64_t acked_then_ = 0;
     bool looked_ = false;
     std::uint64_t last_look_ = 0;
+    std::uint64_t held_at_look_ = 0;  // what the connection then held
+    std::uint64_t sent_at_look_ = 0;  // sent_ then
 };
 
 // Connects to the BBS's listener at target ("127.0.0.1:PORT", "[::1]:PORT"): numeric addresses

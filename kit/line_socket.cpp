@@ -114,9 +114,14 @@ void RawSocketLine::measure(std::size_t held) {
 // that takes nothing is given up after the usual few seconds.
 FdLine::Room RawSocketLine::send_room(std::size_t n) {
     if (bound_ == 0 || kernel_stopping()) return {n, 0};
+    // The connection holds no more than it held at the last look and all sent since: while
+    // that leaves room, an echo or a short screen costs no look.
+    if (held_at_look_ + (sent_ - sent_at_look_) + n <= bound_) return {n, 0};
     const long outstanding = tcp_outstanding(out_);
     if (outstanding < 0) return {n, 0};
     const std::size_t held = static_cast<std::size_t>(outstanding);
+    held_at_look_ = held;
+    sent_at_look_ = sent_;
     measure(held);
     const std::size_t room = held < bound_ ? bound_ - held : 0;
     const std::size_t least_share = bound_ / LEAST_WRITE_SHARE;
