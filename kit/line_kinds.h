@@ -32,7 +32,8 @@ public:
 
 protected:
     // What the line takes now, out of n bytes to send: all of them, or (a line that holds its
-    // queue short) fewer, and how long to wait when it takes none.
+    // queue short) fewer, and how long to wait when it takes none, or too few to end on a whole
+    // character or code.
     struct Room {
         std::size_t bytes;
         int wait_ms;

@@ -90,8 +90,9 @@ void RawSocketLine::hangup() {
 // than a second of that anyway.
 void RawSocketLine::measure(std::size_t held) {
     const std::uint64_t now = now_ms();
-    const std::uint64_t acked = sent_ - held;
-    const bool kept_busy = looked_ && now - last_look_ < LOOK_GAP_MS;
+    // Bytes the BBS left queued before the door took the line are not the door's to count.
+    const std::uint64_t acked = sent_ > held ? sent_ - held : 0;
+    const bool kept_busy = looked_ && now - last_look_ < LOOK_GAP_MS && acked >= acked_then_;
     looked_ = true;
     last_look_ = now;
     if (!kept_busy) {
@@ -126,7 +127,7 @@ FdLine::Room RawSocketLine::send_room(std::size_t n) {
     const std::size_t room = held < bound_ ? bound_ - held : 0;
     const std::size_t least_share = bound_ / LEAST_WRITE_SHARE;
     const std::size_t least = n < least_share ? n : least_share;
-    if (room >= least) return {room, 0};
+    if (room >= least) return {room, LEAST_WAIT_MS};
     // Until about enough has gone out at the caller's speed.
     const std::size_t ms = (least - room) * 1000 / bytes_per_second_;
     const int wait = ms < LEAST_WAIT_MS ? LEAST_WAIT_MS : ms > MOST_WAIT_MS ? MOST_WAIT_MS : static_cast<int>(ms);
