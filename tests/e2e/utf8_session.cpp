@@ -189,6 +189,7 @@ TEST(Utf8Caller, AnsiScreensAreTheBbsTerminalsCellForCell) {
     EXPECT_NE(cp437.door->log().find("\x1b[0!"), std::string::npos);
 }
 
+#ifdef WRITE_LOG_LIB
 // The offsets in a caller's stream where a write may end: after a whole UTF-8 character, telnet
 // command or escape code.
 std::vector<bool> whole_ends(const std::string& s) {
@@ -225,6 +226,7 @@ std::vector<std::size_t> write_counts(const std::string& path) {
     for (std::size_t n; in >> n;) counts.push_back(n);
     return counts;
 }
+#endif
 
 TEST(Utf8Caller, EveryWriteOfASessionEndsOnAWholeCharacterTelnetCommandOrCode) {
 #ifndef WRITE_LOG_LIB
