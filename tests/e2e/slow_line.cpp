@@ -114,22 +114,30 @@ protected:
             GTEST_SKIP() << "no shaped loopback on this machine: " << why;
         start_on_socket(0, GetParam());
     }
+    // Waits for two seconds of the file; the bytes received by then, and the rate the caller
+    // received them at.
+    std::size_t two_seconds_in(double& rate) {
+        using clock = std::chrono::steady_clock;
+        EXPECT_TRUE(door.wait_for(numbered_line(0), 20000)) << "the file is not on its way";
+        const std::size_t at_start = door.output().rfind(numbered_line(0));
+        const auto started = clock::now();
+        // Nothing ends the wait sooner.
+        door.wait_for("not in the file", 2000, at_start);
+        const std::size_t at = door.output().size();
+        const double seconds = std::chrono::duration<double>(clock::now() - started).count();
+        rate = static_cast<double>(at - at_start) / seconds;
+        EXPECT_GT(rate, SHAPED_RATE / 3) << "the line is not the shaped one";
+        EXPECT_LT(rate, SHAPED_RATE * 2) << "the line is not the shaped one";
+        return at;
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(DropFileRates, ShapedLine, ::testing::Values(38400, 115200));
 
 TEST_P(ShapedLine, StopAfterTwoSecondsLeavesAtMostTwoSecondsOfTheLineAndTheMenuWithinThree) {
     using clock = std::chrono::steady_clock;
-    ASSERT_TRUE(door.wait_for(numbered_line(0), 20000)) << "the file is not on its way";
-    const std::size_t at_start = door.output().rfind(numbered_line(0));
-    const auto started = clock::now();
-    // Two seconds of the file; nothing ends the wait sooner.
-    door.wait_for("not in the file", 2000, at_start);
-    const std::size_t at_key = door.output().size();
-    const double seconds = std::chrono::duration<double>(clock::now() - started).count();
-    const double rate = static_cast<double>(at_key - at_start) / seconds;
-    ASSERT_GT(rate, SHAPED_RATE / 3) << "the line is not the shaped one";
-    ASSERT_LT(rate, SHAPED_RATE * 2) << "the line is not the shaped one";
+    double rate = 0;
+    const std::size_t at_key = two_seconds_in(rate);
     key("s");
     const auto keyed = clock::now();
     const bool menu_came = door.wait_for(WINDOW_PROMPT, harness::scaled(3000), at_key);
@@ -144,6 +152,21 @@ TEST_P(ShapedLine, StopAfterTwoSecondsLeavesAtMostTwoSecondsOfTheLineAndTheMenuW
     RecordProperty("line_rate", static_cast<int>(rate));
     key("Q");
     EXPECT_EQ(finish(), 10);
+}
+
+TEST_P(ShapedLine, PauseAfterTwoSecondsHoldsTheFileWithinTwoSecondsOfTheLineUntilAKey) {
+    double rate = 0;
+    const std::size_t at_key = two_seconds_in(rate);
+    key("p");
+    // What was queued drains within the first four seconds; nothing comes after it.
+    door.wait_for("not in the file", 4000, at_key);
+    const std::size_t held = door.output().size();
+    EXPECT_LE(static_cast<double>(held - at_key) / rate, 2.0)
+        << held - at_key << " bytes after Pause at " << rate << " bytes a second";
+    door.wait_for("not in the file", 1500, held);
+    EXPECT_EQ(door.output().size(), held) << "the file went on during the pause";
+    key(" ");
+    EXPECT_TRUE(door.wait_for("menu line ", 3000, held)) << "the file did not go on after a key";
 }
 
 }  // namespace
