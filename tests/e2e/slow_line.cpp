@@ -41,11 +41,14 @@ protected:
         start_on_socket(READER_RATE);
     }
     // The door on a telnet socket with the large menu file, its caller reading at most
-    // reader_rate bytes a second (0: all that arrives), the drop file giving bps.
-    void start_on_socket(int reader_rate, int bps = 38400) {
+    // reader_rate bytes a second (0: all that arrives), the drop file giving bps; with the
+    // sysop's console where asked.
+    void start_on_socket(int reader_rate, int bps = 38400, bool console = false) {
         caller.ansi = true;
         caller.bps = bps;
+        if (console) config += "SysopConsole\r\n";
         harness::DoorOptions o = options_on(harness::LineKind::socket);
+        o.console = console;
         std::string menu;
         menu.reserve(FILE_BYTES);
         for (int n = 0; menu.size() + LINE_BYTES <= FILE_BYTES; ++n) menu += numbered_line(n);
@@ -112,7 +115,6 @@ protected:
         std::string why;
         if (!harness::enter_shaped_loopback(SHAPED_RATE, why))
             GTEST_SKIP() << "no shaped loopback on this machine: " << why;
-        start_on_socket(0, GetParam());
     }
     // Waits for two seconds of the file; the bytes received by then, and the rate the caller
     // received them at.
@@ -136,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(DropFileRates, ShapedLine, ::testing::Values(38400, 115
 
 TEST_P(ShapedLine, StopAfterTwoSecondsLeavesAtMostTwoSecondsOfTheLineAndTheMenuWithinThree) {
     using clock = std::chrono::steady_clock;
+    start_on_socket(0, GetParam());
     double rate = 0;
     const std::size_t at_key = two_seconds_in(rate);
     key("s");
@@ -155,6 +158,7 @@ TEST_P(ShapedLine, StopAfterTwoSecondsLeavesAtMostTwoSecondsOfTheLineAndTheMenuW
 }
 
 TEST_P(ShapedLine, PauseAfterTwoSecondsHoldsTheFileWithinTwoSecondsOfTheLineUntilAKey) {
+    start_on_socket(0, GetParam());
     double rate = 0;
     const std::size_t at_key = two_seconds_in(rate);
     key("p");
@@ -167,6 +171,29 @@ TEST_P(ShapedLine, PauseAfterTwoSecondsHoldsTheFileWithinTwoSecondsOfTheLineUnti
     EXPECT_EQ(door.output().size(), held) << "the file went on during the pause";
     key(" ");
     EXPECT_TRUE(door.wait_for("menu line ", 3000, held)) << "the file did not go on after a key";
+}
+
+// The sysop takes the caller's last five minutes (Alt-Down) two seconds into the file: the
+// kernel's notice of the end follows what the line held, within two seconds of it.
+TEST_P(ShapedLine, TheTimeLimitNoticeComesWithinTwoSecondsOfTheLine) {
+    using clock = std::chrono::steady_clock;
+    caller.minutes = 5;
+    start_on_socket(0, GetParam(), true);
+    double rate = 0;
+    const std::size_t at_key = two_seconds_in(rate);
+    ASSERT_TRUE(door.send_console("\x1b[1;3B"));  // Alt-Down as xterm sends it
+    const auto keyed = clock::now();
+    const std::string notice = "Your time for this call is used up. Goodbye!";
+    EXPECT_TRUE(door.wait_for(notice, harness::scaled(3000), at_key))
+        << "no notice within 3 s of the sysop's key";
+    const double notice_after = std::chrono::duration<double>(clock::now() - keyed).count();
+    const std::size_t notice_at = door.output().find(notice, at_key);
+    if (notice_at != std::string::npos) {
+        EXPECT_LE(static_cast<double>(notice_at - at_key) / rate, 2.0)
+            << notice_at - at_key << " bytes before the notice at " << rate << " bytes a second";
+    }
+    RecordProperty("notice_after_ms", static_cast<int>(notice_after * 1000));
+    EXPECT_EQ(door.wait_exit(10000), 3);
 }
 
 }  // namespace
