@@ -1,11 +1,14 @@
 // What callers and sysops feel, measured from outside: the time from the start to the menu
 // (the RIP detection window included), the memory each node costs with many nodes at the menu,
-// and what a caller on a 38400 bps telnet line still receives after pressing Stop during a
-// long display file, beside what the kernel's own sizing of a send queue would hold.
+// and what a caller on a telnet line shaped to modem speed still receives after pressing Stop
+// during a long display file, beside what a plain sender's socket holds on the same line.
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 
 #include "bench/door_setup.h"
 #include "bench/table.h"
+#include "tests/harness/shaped_loopback.h"
 
 namespace bench {
 
@@ -133,9 +137,12 @@ void memory_per_node(int n, const NodeMemory& minimal) {
 
 // -- bytes after Stop --------------------------------------------------------------------------
 
-constexpr int LINE_BPS = 38400;
-constexpr int READER_RATE = LINE_BPS / 10;  // bytes a second
+// The line: a loopback shaped to about 5,000 bytes a second in a network namespace of the
+// benchmark's own, both ways, as a modem line is; the caller reads all that arrives. The drop
+// file says 38400 bps, or 115200, which the line does not have.
+constexpr int LINE_RATE = 5000;  // bytes a second
 constexpr std::size_t LINE_BYTES = 80;
+constexpr int SECONDS_BEFORE_STOP = 2;
 
 std::string numbered_line(int n) {
     std::array<char, 32> head{};
@@ -145,10 +152,10 @@ std::string numbered_line(int n) {
     return line + "\r\n";
 }
 
-// What a socket's queue holds against the same slow reader when the kernel sizes it alone:
-// written into until it takes no more, the reader taking nothing meanwhile (a reader at a few
-// KiB a second takes next to nothing of it in the time it fills).
-long default_queue_bytes() {
+// What a socket holds on the same line when nothing bounds it but the kernel's own sizing: a
+// sender that writes 1 KiB whenever the socket takes it, for three seconds, to a caller that
+// reads all that arrives; the bytes it has then not had acknowledged.
+long plain_sender_holds() {
     int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -158,62 +165,121 @@ long default_queue_bytes() {
         ::listen(listener, 1) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
         return -1;
-    const int reader = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int small = 2048;  // the harness's slow reader's receive buffer
-    ::setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    if (::connect(reader, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
+    const int reader = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::connect(reader, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     const int writer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     ::close(listener);
+    if (writer < 0) return -1;
     std::vector<char> chunk(1024, 'x');
     const auto t0 = clock_type::now();
-    while (ms_since(t0) < 3000)
-        if (::send(writer, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) break;
-    int queued = 0;
-    ::ioctl(writer, SIOCOUTQ, &queued);
-    int unread = 0;
-    ::ioctl(reader, FIONREAD, &unread);
+    while (ms_since(t0) < 3000) {
+        std::array<pollfd, 2> fds{{{writer, POLLOUT, 0}, {reader, POLLIN, 0}}};
+        ::poll(fds.data(), fds.size(), 50);
+        if (fds[0].revents & POLLOUT) ::send(writer, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+        while (::recv(reader, chunk.data(), chunk.size(), 0) > 0) {
+        }
+    }
+    int held = 0;
+    ::ioctl(writer, SIOCOUTQ, &held);
     ::close(writer);
     ::close(reader);
-    return static_cast<long>(queued) + unread;
+    return held;
 }
 
-// An ANSI caller on a telnet socket at 38400 bps (the drop file's rate and the reader's), an
-// 8 MiB QMENU.ANS; Stop about three seconds into it. The bytes of the file that still arrive.
-void bytes_after_stop() {
+struct StopFigures {
+    bool measured = false;
+    char why[200] = "";        // why not, when not
+    double rate = 0;           // bytes a second the caller received before the key
+    long after = 0;            // bytes of the file that arrived after the key
+    double menu_after_s = -1;  // the menu window's prompt, seconds after the key; -1: none
+    long plain_holds = -1;     // plain_sender_holds()
+};
+
+// An ANSI caller on a telnet socket on the shaped line, the drop file giving bps, an 8 MiB
+// QMENU.ANS; Stop after two seconds of it. Runs in a child process, which alone enters the
+// namespace.
+StopFigures stop_on_the_line(int bps) {
+    StopFigures f;
+    std::string why;
+    if (!harness::enter_shaped_loopback(LINE_RATE, why)) {
+        std::snprintf(f.why, sizeof f.why, "%s", why.c_str());
+        return f;
+    }
     harness::TempDir dir;
     const int socket_fd = 3;
-    if (!prepare_bbs(dir, '1', "", socket_fd)) return;
+    if (!prepare_bbs(dir, '1', "", socket_fd, bps)) return f;
     std::string menu;
     menu.reserve(8u << 20);
     for (int n = 0; menu.size() + LINE_BYTES <= (8u << 20); ++n) menu += numbered_line(n);
-    if (!dir.write("QMENU.ANS", menu)) return;
+    if (!dir.write("QMENU.ANS", menu)) return f;
     harness::DoorOptions o = door_options(dir);
     o.line = harness::LineKind::socket;
     o.socket_fd = socket_fd;
-    o.reader_bytes_per_second = READER_RATE;
     harness::DoorProcess door;
-    if (!door.start(o) || !door.wait_for(numbered_line(3 * READER_RATE / LINE_BYTES), 20000)) return;
+    if (!door.start(o) || !door.wait_for(numbered_line(0), 20000)) {
+        std::snprintf(f.why, sizeof f.why, "the file did not begin");
+        return f;
+    }
+    const std::size_t at_start = door.output().rfind(numbered_line(0));
+    const auto started = clock_type::now();
+    door.wait_for("not in the file", SECONDS_BEFORE_STOP * 1000, at_start);
     const std::size_t at_key = door.output().size();
+    f.rate = static_cast<double>(at_key - at_start) * 1000 / ms_since(started);
     door.send("s");
-    const bool menu_came = door.wait_for(WINDOW_PROMPT, 30000, at_key);
+    const auto keyed = clock_type::now();
+    if (door.wait_for(WINDOW_PROMPT, 30000, at_key)) f.menu_after_s = ms_since(keyed) / 1000;
     const std::string& log = door.output();
     const std::size_t last = log.rfind("menu line ");
-    std::size_t after = 0;
     if (last != std::string::npos && last >= at_key) {
         const std::size_t window = log.find('\x1b', last);
-        after = (window == std::string::npos ? log.size() : window) - at_key;
+        f.after = static_cast<long>((window == std::string::npos ? log.size() : window) - at_key);
     }
     door.send("Q");
     door.wait_exit(10000);
-    const long aim = 3L * READER_RATE;
-    add_row({"Bytes of a display file still delivered after Stop, 38400 bps telnet reader (ANSI)",
-             menu_came ? fmt("%zu B (%.1f s of the line), then the menu", after,
-                             static_cast<double>(after) / READER_RATE)
-                       : fmt("%zu B and no menu within 30 s", after),
-             fmt("%ld B (a socket queue the kernel sizes alone, against the same reader)",
-                 default_queue_bytes()),
-             fmt("<= %ld B (3 s of the line)", aim),
-             verdict(menu_came && static_cast<long>(after) <= aim)});
+    f.plain_holds = plain_sender_holds();
+    f.measured = true;
+    return f;
+}
+
+// stop_on_the_line in a child process, so that the rest of the table keeps this machine's
+// network; its figures come back through a pipe.
+StopFigures stop_on_the_line_apart(int bps) {
+    StopFigures f;
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) return f;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(p[0]);
+        const StopFigures child = stop_on_the_line(bps);
+        ::write(p[1], &child, sizeof child);
+        ::_exit(0);
+    }
+    ::close(p[1]);
+    if (pid < 0 || ::read(p[0], &f, sizeof f) != static_cast<ssize_t>(sizeof f)) f = StopFigures{};
+    ::close(p[0]);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    return f;
+}
+
+void bytes_after_stop(int bps) {
+    const StopFigures f = stop_on_the_line_apart(bps);
+    const std::string what = fmt("Stop after 2 s of a display file, telnet caller whose drop file "
+                                 "says %d bps, on a line shaped to 5,000 B/s: the file's bytes "
+                                 "after the key; the menu",
+                                 bps);
+    if (!f.measured) {
+        add_row({what, fmt("not measured: %s", f.why), "", "", ""});
+        return;
+    }
+    const double line_s = f.rate > 0 ? static_cast<double>(f.after) / f.rate : -1;
+    const bool menu_came = f.menu_after_s >= 0;
+    add_row({what,
+             fmt("%ld B (%.1f s of the line at %.0f B/s); the menu %s", f.after, line_s, f.rate,
+                 menu_came ? fmt("%.1f s after the key", f.menu_after_s).c_str() : "not within 30 s"),
+             fmt("%ld B held by a plain sender's socket on the same line (%.1f s of it)",
+                 f.plain_holds, f.rate > 0 ? static_cast<double>(f.plain_holds) / f.rate : 0.0),
+             "<= 2 s of the line; the menu within 3 s",
+             verdict(menu_came && line_s >= 0 && line_s <= 2 && f.menu_after_s <= 3)});
 }
 
 }  // namespace
@@ -224,7 +290,8 @@ void caller_runs() {
         const NodeMemory minimal = minimal_memory();
         for (int n : {1, 8, 32, 128}) memory_per_node(n, minimal);
     }
-    if (part("stop")) bytes_after_stop();
+    if (part("stop"))
+        for (int bps : {38400, 115200}) bytes_after_stop(bps);
 }
 
 }  // namespace bench

@@ -9,10 +9,11 @@ namespace bench {
 
 namespace {
 
-std::string door32(char emulation, int socket_fd) {
+std::string door32(char emulation, int socket_fd, int bps) {
     harness::Caller caller;
     caller.ansi = emulation != '0';
     caller.avatar = emulation == '2';
+    caller.bps = bps;
     return harness::door32_sys(caller, socket_fd);
 }
 
@@ -40,12 +41,12 @@ std::string full_wall() {
 }  // namespace
 
 bool prepare_bbs(harness::TempDir& dir, char emulation, const std::string& config_extra,
-                 int socket_fd) {
+                 int socket_fd, int bps) {
     if (!dir.ok() || !dir.copy_from(std::string(EXAMPLES_DIR) + "/bbs")) return false;
     std::string config;
     dir.read("QUIPWALL.CFG", config);
     return dir.write("QUIPWALL.CFG", config + "\r\nInactivityTimeout 32767\r\n" + config_extra) &&
-           dir.write("DOOR32.SYS", door32(emulation, socket_fd)) &&
+           dir.write("DOOR32.SYS", door32(emulation, socket_fd, bps)) &&
            dir.write("QUIPWALL.DAT", full_wall());
 }
 

@@ -13,9 +13,10 @@ namespace bench {
 
 // The example BBS directory in dir, with a wall of eleven messages, the inactivity watch set
 // out of the way and config_extra added to QUIPWALL.CFG; DOOR32.SYS names emulation 0 ASCII,
-// 1 ANSI or 2 AVATAR, on standard I/O (socket_fd -1) or on the telnet socket at socket_fd.
+// 1 ANSI or 2 AVATAR, on standard I/O (socket_fd -1) or on the telnet socket at socket_fd, at
+// bps.
 bool prepare_bbs(harness::TempDir& dir, char emulation, const std::string& config_extra = "",
-                 int socket_fd = -1);
+                 int socket_fd = -1, int bps = 38400);
 // The door in dir on pipes, given DOOR32.SYS.
 harness::DoorOptions door_options(const harness::TempDir& dir);
 // A number from /proc/<pid>/<file>'s line that begins with key ("VmHWM:"), -1 when not there.

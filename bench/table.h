@@ -25,7 +25,7 @@ bool part(const char* name);
 // kind of caller, start-up time, peak memory, a large display file beside cat.
 void door_runs(int idle_seconds);  // parts idle, calls, start, memory, display
 // What callers and sysops feel: start to the menu, memory per node with 1 to 128 nodes, the
-// bytes a slow telnet caller still gets after Stop.
+// bytes a telnet caller on a line at modem speed still gets after Stop.
 void caller_runs();  // parts start, memory, stop
 // The message store: one save, and 32 nodes saving at once.
 void store_runs();  // part store

@@ -342,7 +342,8 @@ int due_in_ms() {
 void od_kernel() {
     if (!ks.open || ks.stopping || ks.running) return;
     Flag running(ks.running);
-    if (!kit::tx_empty() && kit::now_ms() - kit::tx_queued_since() >= flush_after_ms) kit::tx_flush();
+    if (!kit::tx_empty() && kit::now_ms() - kit::tx_queued_since() >= flush_after_ms)
+        kit::tx_flush_whole();
     run_watches();
 }
 
@@ -390,6 +391,19 @@ bool wait_for_output(int fd) {
     run_watches();
     return true;
 }
+
+void wait_for_room(int most_ms) {
+    if (!ks.open || ks.output_wait) {
+        poll(nullptr, 0, most_ms);
+        return;
+    }
+    const int due = due_in_ms();
+    poll_inputs(due < most_ms ? due : most_ms);
+    Flag waiting(ks.output_wait);
+    run_watches();
+}
+
+bool kernel_stopping() { return ks.stopping; }
 
 char last_control_key() { return ks.control_key; }
 void clear_last_control_key() { ks.control_key = 0; }

@@ -14,6 +14,11 @@ void kernel_close();  // no session
 // meanwhile. False when the output should be given up: while the session ends, a reader that
 // takes nothing for 5 s.
 bool wait_for_output(int fd);
+// Waits most_ms for a line that holds its queue short to have sent some of it, running the
+// kernel's watches meanwhile (a key, a signal or a watch that is due end it sooner).
+void wait_for_room(int most_ms);
+// True once the session is ending: its last bytes go out as the descriptor takes them.
+bool kernel_stopping();
 
 // Ends the process with errorlevel, through the exit hook when one is set.
 [[noreturn]] void end_process(int errorlevel);

@@ -48,6 +48,9 @@ Line* line_current();
 void tx_send(const unsigned char* buf, std::size_t n);
 void tx_send_byte(unsigned char c);
 void tx_flush();            // hands the buffer to the line
+// Hands the buffer to the line up to its last whole character or code; the rest waits for the
+// bytes that complete it (more output is coming).
+void tx_flush_whole();
 void tx_purge();            // drops what is queued, here and in the line where it can
 bool tx_empty();
 std::uint64_t tx_total();   // bytes handed to tx_send since the start, sent or not

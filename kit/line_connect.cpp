@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,17 +18,6 @@
 #include "kit/line_kinds.h"
 
 namespace kit {
-
-RawSocketLine::RawSocketLine(int fd) : FdLine(fd, fd) {
-    socket_ = true;
-    bound_send_queue(fd, od_control.baud);
-}
-
-void RawSocketLine::hangup() {
-    if (in_ >= 0) ::shutdown(in_, SHUT_RDWR);
-    close_fds();
-    lost_ = true;
-}
 
 namespace {
 
@@ -160,9 +148,6 @@ int connect_back(const char* target_text, char* why, std::size_t cap) {
                       std::strerror(error));
         return -1;
     }
-    // The caller types one key at a time: each goes out at once, not held for a fuller packet.
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // Blocking again: the line makes its descriptor non-blocking for as long as it lives.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;

@@ -31,6 +31,14 @@ public:
     int output_fd() const override { return out_; }
 
 protected:
+    // What the line takes now, out of n bytes to send: all of them, or (a line that holds its
+    // queue short) fewer, and how long to wait when it takes none, or too few to end on a whole
+    // character or code.
+    struct Room {
+        std::size_t bytes;
+        int wait_ms;
+    };
+    virtual Room send_room(std::size_t n) { return {n, 0}; }
     ReadResult read_raw(unsigned char* buf, std::size_t cap, std::size_t& n);
     bool write_raw(const unsigned char* buf, std::size_t n);  // all of it, or false
     void close_fds();  // puts the descriptors back as they were, then closes them
@@ -40,6 +48,7 @@ protected:
     bool lost_ = false;
     bool filled_ = false;  // the last read took all it asked for
     bool socket_ = false;  // writes use send without SIGPIPE
+    std::uint64_t sent_ = 0;  // bytes the descriptor has taken
 
 private:
     NonBlocking in_nb_;
@@ -49,17 +58,38 @@ private:
 // Standard I/O: fd 0 in, fd 1 out.
 std::unique_ptr<Line> make_stdio_line();
 
-// Holds what the kernel queues on a socket for the caller to about a second at bps (the drop
-// file's rate), so that Stop, Pause and the kernel's notices reach the caller within it.
-void bound_send_queue(int fd, std::uint32_t bps);
-
-// A TCP connection taken as it is: the connect-back line, on which the BBS has already
-// translated the caller's protocol, and the base of the telnet line. Its send queue is bounded
-// by the caller's rate.
+// A socket connection taken as it is: the connect-back line, on which the BBS has already
+// translated the caller's protocol, and the base of the telnet line. What it queues for the
+// caller is held to about a second of the caller's speed, so that Stop, Pause and the kernel's
+// notices reach the caller within it: on TCP, what the connection has not yet sent or had
+// acknowledged, against a second at the drop file's rate or at the rate the line shows while
+// it is the one that holds output up, whichever is slower; on another kind of socket, the size
+// of its send queue, at the drop file's rate. A TCP line sends each write at once
+// (TCP_NODELAY): the caller's echo and a screen's last bytes do not wait for an
+// acknowledgement of the ones before.
 class RawSocketLine : public FdLine {
 public:
     explicit RawSocketLine(int fd);
     void hangup() override;  // shutdown, close
+    std::size_t queue_bound() const { return bound_; }  // bytes; 0 for none
+
+protected:
+    Room send_room(std::size_t n) override;
+
+private:
+    void measure(std::size_t held);
+
+    std::size_t bound_ = 0;
+    std::size_t most_bound_ = 0;       // a second at the drop file's rate
+    std::size_t bytes_per_second_ = 0;  // the caller's speed as far as known
+    // Since when the door has kept the connection busy, and how many bytes it had then had
+    // acknowledged; the last look at it.
+    std::uint64_t busy_from_ = 0;
+    std::uint64_t acked_then_ = 0;
+    bool looked_ = false;
+    std::uint64_t last_look_ = 0;
+    std::uint64_t held_at_look_ = 0;  // what the connection then held
+    std::uint64_t sent_at_look_ = 0;  // sent_ then
 };
 
 // Connects to the BBS's listener at target ("127.0.0.1:PORT", "[::1]:PORT"): numeric addresses

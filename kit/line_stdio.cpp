@@ -7,6 +7,7 @@
 
 #include "kit/kernel_inner.h"
 #include "kit/line_kinds.h"
+#include "kit/write_ends.h"
 
 namespace kit {
 
@@ -34,8 +35,20 @@ ReadResult FdLine::read_raw(unsigned char* buf, std::size_t cap, std::size_t& n)
 bool FdLine::write_raw(const unsigned char* buf, std::size_t n) {
     while (n > 0) {
         if (lost_ || out_ < 0) return false;
-        ssize_t w = socket_ ? ::send(out_, buf, n, MSG_NOSIGNAL) : ::write(out_, buf, n);
+        // A line that holds its queue short takes what it has room for, ending on a whole
+        // character or code; the last part of buf ends where buf does.
+        std::size_t k = n;
+        const Room room = send_room(n);
+        if (room.bytes < n) {
+            k = room.bytes > 0 ? whole_part(buf, room.bytes) : 0;
+            if (k == 0) {
+                wait_for_room(room.wait_ms);
+                continue;
+            }
+        }
+        ssize_t w = socket_ ? ::send(out_, buf, k, MSG_NOSIGNAL) : ::write(out_, buf, k);
         if (w > 0) {
+            sent_ += static_cast<std::uint64_t>(w);
             buf += w;
             n -= static_cast<std::size_t>(w);
             continue;

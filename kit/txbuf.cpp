@@ -1,6 +1,8 @@
 // The transmit buffer and the line in use: bytes for the caller are gathered and handed to the
 // line in whole buffers (when full, before every wait for input, at the end), never one
-// system call per byte. A caller on a UTF-8 terminal gets them translated on the way in.
+// system call per byte. A caller on a UTF-8 terminal gets them translated on the way in. A
+// buffer handed over while more is coming ends on a whole character or code; the rest of it
+// waits for the bytes that complete it.
 #include <array>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "kit/line.h"
 #include "kit/terminal.h"
 #include "kit/utf8.h"
+#include "kit/write_ends.h"
 
 namespace {
 constexpr std::size_t tx_max = 65536;
@@ -39,13 +42,15 @@ struct Writing {
     }
 };
 
+void flush(bool all);
+
 void queue(const unsigned char* buf, std::size_t n) {
     while (n > 0) {
         // During a flush the buffer cannot be emptied; the kernel's few notices still fit.
         std::size_t cap = tx_writing ? tx_max : tx_capacity();
         if (tx_used >= cap) {
             if (tx_writing) return;
-            kit::tx_flush();
+            flush(false);
             if (tx_used >= cap) tx_used = 0;
             continue;
         }
@@ -55,7 +60,34 @@ void queue(const unsigned char* buf, std::size_t n) {
         tx_used += k;
         buf += k;
         n -= k;
-        if (tx_used == cap && !tx_writing) kit::tx_flush();
+        if (tx_used == cap && !tx_writing) flush(false);
+    }
+}
+
+// Hands the buffer to the line: all of it, or (more to come) up to its last whole character or
+// code, unless that leaves the buffer full.
+void flush(bool all) {
+    if (tx_writing || tx_used == 0) return;
+    if (!current_line) {
+        tx_used = 0;
+        return;
+    }
+    Writing writing;
+    while (tx_used > 0) {
+        std::size_t k = all ? tx_used : kit::whole_part(tx_buf.data(), tx_used);
+        if (k == 0) {
+            if (tx_used < tx_capacity()) break;
+            k = tx_used;
+        }
+        tx_inflight = k;
+        ++tx_handed;
+        if (!current_line || !current_line->write(tx_buf.data(), tx_inflight)) {
+            tx_used = 0;  // the caller is gone; the kernel notices the lost carrier
+            break;
+        }
+        std::memmove(tx_buf.data(), tx_buf.data() + tx_inflight, tx_used - tx_inflight);
+        tx_used -= tx_inflight;
+        if (tx_used > 0) tx_since = kit::now_ms();
     }
 }
 }  // namespace
@@ -88,25 +120,9 @@ void tx_send(const unsigned char* buf, std::size_t n) {
 
 void tx_send_byte(unsigned char c) { tx_send(&c, 1); }
 
-void tx_flush() {
-    if (tx_writing || tx_used == 0) return;
-    if (!current_line) {
-        tx_used = 0;
-        return;
-    }
-    Writing writing;
-    while (tx_used > 0) {
-        tx_inflight = tx_used;
-        ++tx_handed;
-        if (!current_line || !current_line->write(tx_buf.data(), tx_inflight)) {
-            tx_used = 0;  // the caller is gone; the kernel notices the lost carrier
-            break;
-        }
-        std::memmove(tx_buf.data(), tx_buf.data() + tx_inflight, tx_used - tx_inflight);
-        tx_used -= tx_inflight;
-        if (tx_used > 0) tx_since = now_ms();
-    }
-}
+void tx_flush() { flush(true); }
+
+void tx_flush_whole() { flush(false); }
 
 void tx_purge() {
     tx_used = tx_writing ? tx_inflight : 0;

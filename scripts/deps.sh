@@ -15,6 +15,8 @@ if [ "${1:-}" = test ]; then
   # The echomail tests run two FTN systems on loopback from Debian's mailer and tosser.
   command -v binkd >/dev/null || [ -x /usr/sbin/binkd ] || need+=(binkd)
   command -v crashmail >/dev/null || need+=(crashmail)
+  # A caller's line at modem speed: a private loopback shaped with ip and tc.
+  [ -x /usr/sbin/tc ] || [ -x /sbin/tc ] || need+=(iproute2)
 fi
 if [ "${1:-}" = fuzz ]; then
   command -v clang++ >/dev/null || need+=(clang)
@@ -34,6 +36,7 @@ fi
 if [ "${1:-}" = bench ]; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   command -v strace >/dev/null || need+=(strace)
+  [ -x /usr/sbin/tc ] || [ -x /sbin/tc ] || need+=(iproute2)
 fi
 if [ "${1:-}" = browser ]; then
   command -v chromium >/dev/null || need+=(chromium)

@@ -5,6 +5,7 @@
 // receives, byte for byte, a session recorded before UTF-8 callers existed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -69,6 +70,7 @@ public:
         o.program = program;
         o.args = {dir.file(drop)};
         o.args.insert(o.args.end(), words.begin(), words.end());
+        o.env = env;
         door.emplace();
         seen = 0;
         ASSERT_TRUE(door->start(o)) << door->error();
@@ -115,6 +117,7 @@ public:
     }
 
     harness::TempDir dir;
+    std::vector<std::pair<std::string, std::string>> env;  // added to the door's at a start
     std::optional<harness::DoorProcess> door;  // the caller of the last start
     std::size_t seen = 0;
 };
@@ -184,6 +187,81 @@ TEST(Utf8Caller, AnsiScreensAreTheBbsTerminalsCellForCell) {
     EXPECT_TRUE(valid_utf8(utf8.door->log())) << "every byte to the UTF-8 caller is UTF-8";
     EXPECT_EQ(utf8.door->log().find("\x1b[0!"), std::string::npos) << "no RIP query";
     EXPECT_NE(cp437.door->log().find("\x1b[0!"), std::string::npos);
+}
+
+#ifdef WRITE_LOG_LIB
+// The offsets in a caller's stream where a write may end: after a whole UTF-8 character, telnet
+// command or escape code.
+std::vector<bool> whole_ends(const std::string& s) {
+    const auto at = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+    std::vector<bool> ends(s.size() + 1, false);
+    ends[0] = true;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned c = at(i);
+        std::size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (c == 0xFF) {  // IAC: an option's three bytes, a subnegotiation up to IAC SE, or two
+            const unsigned command = at(i + 1);
+            n = command >= 0xFB && command <= 0xFE ? 3 : 2;
+            if (command == 0xFA) n = s.find("\xFF\xF0", i) + 2 - i;
+        } else if (c == 0x1B) {  // ESC, parameters and intermediates, the final byte
+            std::size_t j = i + 1;
+            if (at(j) == '[') {
+                for (++j; at(j) >= 0x20 && at(j) <= 0x3F; ++j) {
+                }
+            } else {
+                while (at(j) >= 0x20 && at(j) <= 0x2F) ++j;
+            }
+            n = j + 1 - i;
+        }
+        i = std::min(i + n, s.size());
+        ends[i] = true;
+    }
+    return ends;
+}
+
+// What the door's system calls on the line took, one count a line of the write log.
+std::vector<std::size_t> write_counts(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::size_t> counts;
+    for (std::size_t n; in >> n;) counts.push_back(n);
+    return counts;
+}
+#endif
+
+TEST(Utf8Caller, EveryWriteOfASessionEndsOnAWholeCharacterTelnetCommandOrCode) {
+#ifndef WRITE_LOG_LIB
+    GTEST_SKIP() << "the sanitizers' runtime must be the first library of the door";
+#else
+    Node utf8(wall_e2e::wall_record(wall_messages()));
+    const std::string log_path = utf8.dir.file("writes.log");
+    utf8.env = {{"LD_PRELOAD", WRITE_LOG_LIB}, {"WRITE_LOG", log_path},
+                {"WRITE_LOG_FD", std::to_string(harness::DoorOptions{}.socket_fd)}};
+    utf8.start({"utf8"});
+    for (const Screen& s : session_screens) utf8.step(s.keys, s.until);
+    ASSERT_TRUE(utf8.door->send("Q"));
+    EXPECT_EQ(utf8.door->wait_exit(), 10);
+    const std::string& stream = utf8.door->raw_log();
+    const std::vector<std::size_t> counts = write_counts(log_path);
+    const std::vector<bool> ends = whole_ends(stream);
+    std::size_t at = 0, cut = 0;
+    for (std::size_t n : counts) {
+        at += n;
+        ASSERT_LE(at, stream.size()) << "the writes took more than the caller received";
+        if (ends[at]) continue;
+        if (++cut > 3) continue;
+        std::string around;
+        for (std::size_t i = at > 4 ? at - 4 : 0; i < at + 4 && i < stream.size(); ++i) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X%s", static_cast<unsigned char>(stream[i]) & 0xFFu,
+                          i + 1 == at ? "|" : " ");
+            around += hex;
+        }
+        ADD_FAILURE() << "a write ends at byte " << at << ": " << around;
+    }
+    EXPECT_EQ(at, stream.size()) << "the write log covers what the caller received";
+    EXPECT_EQ(cut, 0u) << "of " << counts.size() << " writes";
+    EXPECT_GT(counts.size(), std::size(session_screens) / 2) << "the screens went out in writes of their own";
+#endif
 }
 
 // A posting from the menu, as each kind of caller goes through it: the screen text each step

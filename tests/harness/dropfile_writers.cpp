@@ -40,7 +40,7 @@ std::string dorinfo_def(const Caller& c) {
 
 std::string door32_sys(const Caller& c, int fd) {
     return crlf_lines({
-        "2", std::to_string(fd), "38400", "HarborBBS 2.1", "57", c.name, c.handle,
+        "2", std::to_string(fd), std::to_string(c.bps), "HarborBBS 2.1", "57", c.name, c.handle,
         std::to_string(c.security), std::to_string(c.minutes), c.avatar ? "2" : c.ansi ? "1" : "0",
         std::to_string(c.node),
     });

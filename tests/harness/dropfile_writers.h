@@ -16,6 +16,7 @@ struct Caller {
     int node = 1;
     bool ansi = true;
     bool avatar = false;  // DOOR32.SYS only (emulation 2); the other drop files cannot say it
+    int bps = 38400;      // DOOR32.SYS only: the rate it gives for the telnet line
 };
 // DOOR.SYS, 52 lines; a remote caller on COM1 at 38400 (GR for ANSI, NG for plain ASCII).
 std::string door_sys(const Caller& caller);

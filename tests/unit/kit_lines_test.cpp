@@ -1,8 +1,14 @@
 // The caller's lines on real descriptors: the serial line on a pseudo-terminal pair, standard
-// I/O on pipes with a slow reader, and the telnet socket line on a socket pair.
+// I/O on pipes with a slow reader, and the telnet socket line on a socket pair and on a
+// loopback TCP connection as a BBS hands it over.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +20,7 @@
 
 #include "kit/kernel.h"
 #include "kit/line_kinds.h"
+#include "kit/control.h"
 #include "kit/session.h"
 #include "tests/support/recording_line.h"
 
@@ -242,6 +249,89 @@ TEST(KitSocketLine, HangUpShutsTheConnection) {
     EXPECT_FALSE(line.carrier());
     char c;
     EXPECT_EQ(read(sv[1], &c, 1), 0) << "the caller sees the end";
+    close(sv[1]);
+}
+
+// A loopback TCP connection: the BBS's end, handed to the door, and the caller's; the
+// caller's receive buffer is small, as a distant caller's window is.
+struct TcpPair {
+    int door = -1, caller = -1;
+    TcpPair() {
+        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 2048;
+        setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        if (connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+            door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        close(listener);
+    }
+    ~TcpPair() {
+        if (caller >= 0) close(caller);
+    }
+    int option(int level, int name) const {
+        int value = -1;
+        socklen_t len = sizeof value;
+        getsockopt(door, level, name, &value, &len);
+        return value;
+    }
+};
+
+class KitTcpLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_baud = od_control.baud;
+        od_control.baud = 38400;
+        ASSERT_GE(tcp.door, 0);
+    }
+    void TearDown() override { od_control.baud = saved_baud; }
+    TcpPair tcp;
+    std::uint32_t saved_baud = 0;
+};
+
+TEST_F(KitTcpLine, AnInheritedSocketSendsEachWriteAtOnce) {
+    EXPECT_EQ(tcp.option(IPPROTO_TCP, TCP_NODELAY), 0) << "as the BBS hands it over";
+    kit::SocketLine line(tcp.door);
+    EXPECT_NE(tcp.option(IPPROTO_TCP, TCP_NODELAY), 0);
+    EXPECT_EQ(line.queue_bound(), 3840u) << "a second at 38400 bps";
+}
+
+TEST_F(KitTcpLine, WhatTheConnectionHoldsStaysWithinTheBound) {
+    kit::SocketLine line(tcp.door);
+    drain(tcp.caller);  // the telnet wishes
+    // The caller takes 2 KiB every 50 ms, far less than loopback could carry.
+    std::string got;
+    std::thread reader([&] {
+        char buf[2048];
+        for (int i = 0; i < 200 && got.size() < 24000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const ssize_t n = recv(tcp.caller, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+        }
+    });
+    const std::string text(24000, 'x');
+    EXPECT_TRUE(line.write(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+    int held = 0;
+    ioctl(tcp.door, SIOCOUTQ, &held);
+    EXPECT_LE(static_cast<std::size_t>(held), line.queue_bound())
+        << "once the line took the last bytes, the connection held no more than the bound";
+    reader.join();
+    EXPECT_EQ(got, text);
+}
+
+TEST(KitUnixSocketLine, HasNoTcpBound) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    {
+        kit::SocketLine line(sv[0]);
+        EXPECT_EQ(line.queue_bound(), 0u) << "its send queue's size bounds it, as before";
+    }
     close(sv[1]);
 }
 
