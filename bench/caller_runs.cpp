@@ -21,25 +21,15 @@
 
 #include "bench/door_setup.h"
 #include "bench/table.h"
+#include "bench/timing.h"
 #include "tests/harness/shaped_loopback.h"
 
 namespace bench {
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
 constexpr const char* RIP_QUERY = "Detecting Rip\x1b[0!";
 constexpr const char* WINDOW_PROMPT = "Choose Your Destiny: ";
-
-double ms_since(clock_type::time_point t0) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // -- start to the menu -------------------------------------------------------------------------
 

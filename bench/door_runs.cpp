@@ -16,6 +16,7 @@
 
 #include "bench/door_setup.h"
 #include "bench/table.h"
+#include "bench/timing.h"
 #include "tests/harness/door_process.h"
 #include "tests/harness/dropfile_writers.h"
 #include "tests/harness/temp_dir.h"
@@ -24,7 +25,6 @@ namespace bench {
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
 constexpr const char* RIP_QUERY = "Detecting Rip\x1b[0!";
 constexpr std::size_t TX_BUFFER = 1024;  // the transmit buffer's default size
 
@@ -304,12 +304,6 @@ void syscalls(const Kind& kind, const Variant& v = {}) {
 }
 
 // -- start-up time and memory ------------------------------------------------------------------
-
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Milliseconds from the start of the process to the RIP query on the line; -1 when it did not
 // come. The peak memory of the process then, when asked for.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/table.h"
+#include "bench/timing.h"
 #include "kit/session.h"
 #include "tests/harness/door_process.h"
 #include "tests/harness/dropfile_writers.h"
@@ -31,12 +32,6 @@
 namespace bench {
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
-
-double ms_since(clock_type::time_point t0) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
-}
 
 constexpr int BIG = 1000000;   // posts in the big history
 constexpr int SMALL = 1000;    // posts in the reference's

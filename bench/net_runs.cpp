@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/table.h"
+#include "bench/timing.h"
 #include "kit/session.h"
 #include "tests/harness/door_process.h"
 #include "tests/harness/dropfile_writers.h"
@@ -29,18 +30,6 @@
 namespace bench {
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
-
-double ms_since(clock_type::time_point t0) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // A base of n messages in the inter-BBS layout from another board.
 jam_test::MemoryJam make_base(int n) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/table.h"
+#include "bench/timing.h"
 #include "kit/session.h"
 #include "tests/harness/temp_dir.h"
 #include "wall/history.h"
@@ -29,17 +30,6 @@
 namespace bench {
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
-
-double us_since(clock_type::time_point t0) {
-    return std::chrono::duration<double, std::micro>(clock_type::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
 
 // Microseconds of one save, or -1 when it failed.
 double timed_save(const std::string& from) {

@@ -102,11 +102,6 @@ term_code code_repeat(kit::Terminal term, char value, unsigned char times) {
     return code;
 }
 
-term_code code_clear_area(kit::Terminal term, int attr, int rows, int cols) {
-    if (term != kit::Terminal::avatar) return {};
-    return avatar(kit::AVT_CLEAR_AREA, {attr & 0xFF, rows, cols});
-}
-
 term_code code_scroll(kit::Terminal term, int distance, const od_rect& area) {
     if (term != kit::Terminal::avatar || distance == 0) return {};
     const int rows = distance > 0 ? distance : -distance;

@@ -31,7 +31,5 @@ term_code code_clear_line(kit::Terminal term);  // from the cursor to the end of
 term_code code_repeat(kit::Terminal term, char value, unsigned char times);
 // A run of one character at least this long is shorter as a repeat code than as itself.
 constexpr int REPEAT_RUN_MIN = 4;
-// AVATAR only: rows x cols blanks in attr from the cursor on, which the attribute becomes.
-term_code code_clear_area(kit::Terminal term, int attr, int rows, int cols);
 // AVATAR only: the area's contents up (distance > 0) or down by |distance| rows.
 term_code code_scroll(kit::Terminal term, int distance, const od_rect& area);

@@ -18,9 +18,8 @@ struct CivilTime {
     int second = 0;
 };
 
-// Seconds since 1970-01-01 00:00 of the calendar time read as UTC, and back.
+// Seconds since 1970-01-01 00:00 of the calendar time read as UTC.
 std::int64_t to_seconds(const CivilTime& t);
-CivilTime from_seconds(std::int64_t seconds);
 
 // "25 Dec 26  09:13:01" (FTS-0001) or the older "Fri 25 Dec 26 09:13" form; two-digit years
 // from 80 are 19xx, below 80 20xx. False for anything else or a date that does not exist.

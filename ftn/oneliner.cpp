@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ftn/pipe_codes.h"
+#include "kit/ascii_case.h"
 #include "kit/text_field.h"
 
 namespace ftn {
@@ -19,15 +20,6 @@ constexpr std::string_view SOURCE = "Source:";
 constexpr std::string_view ONELINER = "Oneliner:";
 // The joined lines in stored codes: two lines of characters and their codes fit it.
 constexpr std::size_t JOINED_MOST = 2 * POST_LINE;
-
-bool same_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-        if (up(a[i]) != up(b[i])) return false;
-    }
-    return true;
-}
 
 // The value of a "Name: value" line when it has that name.
 bool field(std::string_view line, std::string_view name, std::string_view& value) {
@@ -119,7 +111,7 @@ std::string format_oneliner(const WallPost& post, std::string_view source) {
 
 bool parse_oneliner(std::string_view to, std::string_view subject, std::string_view text,
                     Charset set, ParsedOneliner& out) {
-    if (!same_nocase(to, ONELINER_TO) || subject != ONELINER_SUBJECT) return false;
+    if (!kit::ascii_iequal(to, ONELINER_TO) || subject != ONELINER_SUBJECT) return false;
     ParsedOneliner parsed;
     bool author = false;
     std::vector<std::string> lines;

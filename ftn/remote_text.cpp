@@ -19,6 +19,7 @@
 #include "ftn/remote_text.h"
 
 #include "ftn/pc_letters.h"
+#include "kit/ascii_case.h"
 
 namespace ftn {
 
@@ -29,21 +30,9 @@ constexpr unsigned char BEL = 0x07;
 constexpr unsigned char CAN = 0x18;
 constexpr unsigned char SUB = 0x1A;
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool any_of(std::string_view name, std::initializer_list<std::string_view> names) {
     for (const std::string_view n : names)
-        if (equal_nocase(name, n)) return true;
+        if (kit::ascii_iequal(name, n)) return true;
     return false;
 }
 

@@ -120,23 +120,4 @@ bool post_from_message(const ArrivedMessage& m, std::int64_t now, NetPost& out) 
     return true;
 }
 
-PacketStatus messages_of_packet(std::string_view bytes,
-                                const std::function<bool(const ArrivedMessage&)>& each) {
-    PacketHeader header;
-    ArrivedMessage a;
-    return read_packet(bytes, header, [&](const PackedMessage& m) {
-        a = ArrivedMessage{};
-        a.from = m.from;
-        a.to = m.to;
-        a.subject = m.subject;
-        a.carrier = m.orig;
-        a.has_carrier = true;
-        CivilTime t;
-        a.has_written = parse_packet_date(m.date, t);
-        if (a.has_written) a.written = to_seconds(t);
-        split_echomail_body(m.body, a);
-        return each(a);
-    });
-}
-
 }  // namespace ftn

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,9 +55,5 @@ struct NetPost {
 // single kludge line when it shows what the message's layout shows (so that a line a tosser
 // cut is never taken for whole), else read from the layout.
 bool post_from_message(const ArrivedMessage& m, std::int64_t now, NetPost& out);
-
-// Every message of a packet as an arrived message (its DateTime read, its body taken apart).
-PacketStatus messages_of_packet(std::string_view bytes,
-                                const std::function<bool(const ArrivedMessage&)>& each);
 
 }  // namespace ftn

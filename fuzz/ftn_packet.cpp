@@ -7,13 +7,14 @@
 #include "fuzz/fuzz_door.h"
 #include "fuzz/net_post.h"
 #include "ftn/wall_echo.h"
+#include "tests/support/packet_messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     fuzz::enter_scratch_dir();
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::size_t messages = 0;
-    ftn::messages_of_packet(bytes, [&](const ftn::ArrivedMessage& m) {
+    packet_test::messages_of_packet(bytes, [&](const ftn::ArrivedMessage& m) {
         fuzz::require(m.text.size() <= ftn::MAX_TEXT, "a message's text is kept to its limit");
         ++messages;
         ftn::NetPost post;

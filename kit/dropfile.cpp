@@ -55,7 +55,7 @@ struct Candidates {
     void add(const char* name, Kind kind, int node = 0) {
         if (count == static_cast<int>(list.size())) return;
         for (int i = 0; i < count; ++i)
-            if (drop::iequals(list[i].name.data(), name)) return;
+            if (ascii_iequal(list[i].name.data(), name)) return;
         Candidate& c = list[count++];
         copy_path(c.name.data(), c.name.size(), name);
         c.kind = kind;
@@ -143,7 +143,7 @@ FoundList scan_dir(const char* dir, const Candidates& names) {
     while (const dirent* e = readdir(d)) {
         if (found.count == static_cast<int>(found.list.size())) break;
         for (int i = 0; i < names.count; ++i) {
-            if (!drop::iequals(e->d_name, names.list[i].name.data())) continue;
+            if (!ascii_iequal(e->d_name, names.list[i].name.data())) continue;
             Found& f = found.list[found.count];
             path_buf path{};
             struct stat st;
@@ -225,7 +225,7 @@ bool read_dorinfo(const char* path, const drop::TextFile& text) {
     std::array<char, 40> text_name{}, record_name{};
     drop::dorinfo_user_name(text, text_name.data(), text_name.size());
     drop::exitinfo_name(info, record_name.data(), record_name.size());
-    bool same_call = drop::iequals(text_name.data(), record_name.data()) || !newer(st.st_mtim, exits.list[0].mtime);
+    bool same_call = ascii_iequal(text_name.data(), record_name.data()) || !newer(st.st_mtim, exits.list[0].mtime);
     if (!same_call) {
         remember(Kind::dorinfo, path);
         return true;
@@ -262,7 +262,7 @@ const char* base_name(const char* path) {
 }
 
 bool is_dorinfo_name(const char* name) {
-    return std::strlen(name) == 12 && drop::istarts(name, "DORINFO") && drop::iequals(name + 8, ".DEF");
+    return std::strlen(name) == 12 && drop::istarts(name, "DORINFO") && ascii_iequal(name + 8, ".DEF");
 }
 
 // info_path names a file: its name tells the format (any DORINFOn.DEF is one); EXITINFO.BBS
@@ -270,7 +270,7 @@ bool is_dorinfo_name(const char* name) {
 bool read_named_file(const char* path, DropComm* comm) {
     const char* name = base_name(path);
     if (is_dorinfo_name(name)) return read_as(Kind::dorinfo, path, comm);
-    if (drop::iequals(name, EXIT_INFO)) {
+    if (ascii_iequal(name, EXIT_INFO)) {
         path_buf dir{};
         directory_of(path, dir.data(), dir.size());
         Candidates dorinfo;
@@ -280,7 +280,7 @@ bool read_named_file(const char* path, DropComm* comm) {
     }
     Candidates names = drop_file_names(od_control.od_node);
     for (int i = 0; i < names.count; ++i)
-        if (drop::iequals(name, names.list[i].name.data())) return read_as(names.list[i].kind, path, comm);
+        if (ascii_iequal(name, names.list[i].name.data())) return read_as(names.list[i].kind, path, comm);
     for (Kind kind : {Kind::doorsys, Kind::door32, Kind::chaintxt, Kind::callinfo, Kind::sfdoors, Kind::dorinfo})
         if (read_as(kind, path, comm)) return true;
     return false;

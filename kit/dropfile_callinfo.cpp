@@ -18,9 +18,9 @@ long rate_of_code(std::string_view code) {
 bool callinfo_read(const TextFile& t) {
     // Line 6 COLOR or MONO; line 28 LOCAL or REMOTE; line 29 the port.
     std::string_view colour = trim(t.line(6));
-    if (t.count < 6 || (!iequals(colour, "COLOR") && !iequals(colour, "MONO"))) return false;
+    if (t.count < 6 || (!ascii_iequal(colour, "COLOR") && !ascii_iequal(colour, "MONO"))) return false;
     std::string_view where = trim(t.line(28));
-    if (t.has(28) && !iequals(where, "LOCAL") && !iequals(where, "REMOTE")) return false;
+    if (t.has(28) && !ascii_iequal(where, "LOCAL") && !ascii_iequal(where, "REMOTE")) return false;
     long com = t.has(29) ? com_number(t.line(29)) : -1;
     if (t.has(29) && com < 0) return false;
 
@@ -30,7 +30,7 @@ bool callinfo_read(const TextFile& t) {
     set_text(od_control.user_location, t.line(3));
     if (lead_number(t.line(4), n)) set_security(n);
     if (lead_number(t.line(5), n)) set_minutes(n);
-    od_control.user_ansi = iequals(colour, "COLOR") ? TRUE : FALSE;
+    od_control.user_ansi = ascii_iequal(colour, "COLOR") ? TRUE : FALSE;
     od_control.user_avatar = FALSE;
     od_control.user_rip = FALSE;
     set_text(od_control.user_password, t.line(7));
@@ -42,7 +42,7 @@ bool callinfo_read(const TextFile& t) {
     if (lead_number(t.line(35), n)) set_node(n);
 
     // The code on line 2 gives the rate; an unknown code falls back to the port speed (line 31).
-    const bool local = iequals(where, "LOCAL");
+    const bool local = ascii_iequal(where, "LOCAL");
     long baud = local ? -1 : rate_of_code(t.line(2));
     if (baud == 0) baud = line_speed(t, 31, "CALLINFO.BBS", "LOCAL on line 28 for a local session");
     if (baud < 0) com = 0;

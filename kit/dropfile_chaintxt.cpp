@@ -18,7 +18,7 @@ bool chaintxt_read(const TextFile& t) {
     for (int i = 12; i <= 15; ++i)
         if (!zero_or_one(t.line(i))) return false;
     long n = 0;
-    bool keyboard = iequals(trim(t.line(20)), "KB");
+    bool keyboard = ascii_iequal(trim(t.line(20)), "KB");
     if (t.has(20) && !keyboard && !lead_number(t.line(20), n)) return false;
 
     set_count(od_control.user_num, t.line(1));

@@ -28,11 +28,11 @@ bool doorsys_read(const TextFile& t) {
     else if (lead_number(t.line(18), n))
         set_minutes(n / 60);
     std::string_view graphics = trim(t.line(20));
-    od_control.user_rip = iequals(graphics, "RIP") ? TRUE : FALSE;
-    od_control.user_ansi = iequals(graphics, "GR") || od_control.user_rip ? TRUE : FALSE;
+    od_control.user_rip = ascii_iequal(graphics, "RIP") ? TRUE : FALSE;
+    od_control.user_ansi = ascii_iequal(graphics, "GR") || od_control.user_rip ? TRUE : FALSE;
     // Line 39 says the terminal takes ANSI although the caller chose no graphics. The caller's
     // choice on line 20 stands; only a writer that left line 20 empty is taken at line 39.
-    if (graphics.empty() && iequals(trim(t.line(39)), "Y")) od_control.user_ansi = TRUE;
+    if (graphics.empty() && ascii_iequal(trim(t.line(39)), "Y")) od_control.user_ansi = TRUE;
     od_control.user_avatar = FALSE;
     if (lead_number(t.line(21), n)) set_screen_length(n);
     set_count(od_control.user_num, t.line(26));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/ascii_case.h"
 #include "kit/dropfile.h"
 #include "kit/path.h"
 
@@ -33,7 +34,6 @@ bool read_text(const char* path, TextFile& text);
 
 // --- value readers ---
 std::string_view trim(std::string_view s);
-bool iequals(std::string_view a, std::string_view b);
 bool istarts(std::string_view s, std::string_view prefix);
 // The leading decimal number (blanks, sign, digits; what follows is ignored), clamped to the
 // range of long; false when there are no digits.

@@ -17,8 +17,6 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 long clamp(long value, long low, long high) { return value < low ? low : value > high ? high : value; }
 
 // Ends the line being collected: trailing CR and blanks go.
@@ -63,15 +61,8 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
-
 bool istarts(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+    return s.size() >= prefix.size() && ascii_iequal(s.substr(0, prefix.size()), prefix);
 }
 
 bool lead_number(std::string_view s, long& value) {
@@ -114,8 +105,8 @@ long com_number(std::string_view s) {
 
 int true_false(std::string_view s) {
     s = trim(s);
-    if (iequals(s, "TRUE")) return 1;
-    if (iequals(s, "FALSE")) return 0;
+    if (ascii_iequal(s, "TRUE")) return 1;
+    if (ascii_iequal(s, "FALSE")) return 0;
     return -1;
 }
 

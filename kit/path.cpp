@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "kit/ascii_case.h"
 #include "kit/regular_file.h"
 #include "kit/text_field.h"
 
@@ -24,18 +25,6 @@ static_assert(sizeof(path_buf) >= PATH_MAX);
 namespace {
 
 constexpr const char* DRIVE = "C:";
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool exists(const char* path) {
     struct stat st;

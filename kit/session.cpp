@@ -372,8 +372,6 @@ void od_exit(int errorlevel, char hangup) {
 
 namespace kit {
 
-bool initialized() { return initialized_; }
-
 void start_kit() {
     if (!initialized_) od_init();
 }

@@ -23,7 +23,6 @@ extern const char* const _config_colours[OD_COLOUR_COUNT];
 
 namespace kit {
 
-bool initialized();
 // Runs od_init unless it has begun: every od_ operation may be the door's first.
 void start_kit();
 

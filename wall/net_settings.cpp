@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "kit/ascii_case.h"
 #include "kit/text_field.h"
 #include "wall/history_settings.h"
 
@@ -32,15 +33,6 @@ void add_refused(std::array<std::array<char, N>, NET_REFUSED>& list, std::size_t
     if (value.empty() || value.size() >= N || count == list.size()) return;
     kit::copy_to_field(list[count].data(), N, value);
     ++count;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-        if (up(a[i]) != up(b[i])) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -87,13 +79,13 @@ bool net_imports(const NetSettings& s) { return s.import && s.jam_base[0] != '\0
 
 bool net_refused(const NetSettings& s, std::string_view board, const ftn::Address* origin, std::string_view author) {
     for (std::size_t i = 0; i < s.refused_author_count; ++i)
-        if (same_name(author, s.refused_authors[i].data())) return true;
+        if (kit::ascii_iequal(author, s.refused_authors[i].data())) return true;
     for (std::size_t i = 0; i < s.refused_board_count; ++i) {
         const char* refused = s.refused_boards[i].data();
         ftn::Address a;
         if (ftn::parse_address(refused, a)) {
             if (origin != nullptr && *origin == a) return true;
-        } else if (!board.empty() && same_name(board, refused)) {
+        } else if (!board.empty() && kit::ascii_iequal(board, refused)) {
             return true;
         }
     }

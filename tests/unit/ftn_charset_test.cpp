@@ -10,6 +10,7 @@
 #include "ftn/remote_text.h"
 #include "ftn/wall_echo.h"
 #include "kit/text_field.h"
+#include "tests/support/packet_messages.h"
 #include "wall/net_export.h"
 #include "wall/net_settings.h"
 
@@ -102,7 +103,7 @@ TEST(FtnCharsets, PostsGoOutInUtf8WhenSetAndReadBackAsThePcSet) {
     std::string packet;
     ASSERT_TRUE(ftn::post_packet(board, p, 7, {2026, 12, 25, 10, 0, 0}, 0, packet));
     ftn::ArrivedMessage m;
-    ASSERT_EQ(ftn::messages_of_packet(packet, [&](const ftn::ArrivedMessage& a) {
+    ASSERT_EQ(packet_test::messages_of_packet(packet, [&](const ftn::ArrivedMessage& a) {
                   m = a;
                   return true;
               }),
@@ -148,7 +149,7 @@ TEST(FtnCharsets, TheKeywordChoosesTheSetOfThePostsSent) {
         ASSERT_TRUE(net_post_packet(s, net_post_of("Ren\x82", "caf\x82", "", 7, ftn::Signed::handle), 1, 1798190000,
                                     packet));
         ftn::ArrivedMessage m;
-        ftn::messages_of_packet(packet, [&](const ftn::ArrivedMessage& a) {
+        packet_test::messages_of_packet(packet, [&](const ftn::ArrivedMessage& a) {
             m = a;
             return true;
         });

@@ -16,6 +16,7 @@
 #include "ftn/seen_set.h"
 #include "ftn/wall_echo.h"
 #include "kit/text_field.h"
+#include "tests/support/packet_messages.h"
 #include "wall/net_settings.h"
 
 using namespace std::string_literals;
@@ -424,7 +425,7 @@ TEST(FtnWallEcho, ThePacketOfAPostTossesBackIntoThePost) {
     ASSERT_TRUE(ftn::post_packet(board, p, 0x1234abcd, {2026, 12, 25, 10, 0, 0}, 60, packet));
 
     std::vector<ftn::ArrivedMessage> got;
-    ASSERT_EQ(ftn::messages_of_packet(packet, [&](const ftn::ArrivedMessage& m) {
+    ASSERT_EQ(packet_test::messages_of_packet(packet, [&](const ftn::ArrivedMessage& m) {
                   got.push_back(m);
                   return true;
               }),

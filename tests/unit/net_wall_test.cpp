@@ -20,6 +20,7 @@
 #include "ftn/wall_echo.h"
 #include "kit/recordfile.h"
 #include "tests/harness/other_node_lock.h"
+#include "tests/support/packet_messages.h"
 #include "tests/support/jam_memory.h"
 #include "tests/unit/store_fixture.h"
 #include "wall/history.h"
@@ -54,7 +55,7 @@ std::vector<ftn::NetPost> posts_of_packet(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     std::vector<ftn::NetPost> out;
-    ftn::messages_of_packet(bytes, [&](const ftn::ArrivedMessage& m) {
+    packet_test::messages_of_packet(bytes, [&](const ftn::ArrivedMessage& m) {
         ftn::NetPost p;
         if (ftn::post_from_message(m, 4102444800, p)) out.push_back(p);
         return true;
@@ -249,7 +250,7 @@ TEST_F(NetWallTest, TheDoorsOwnExportReadsAsThePlainLayout) {
     std::ifstream in(packets().at(0), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     std::vector<ftn::ArrivedMessage> arrived;
-    ftn::messages_of_packet(bytes, [&](const ftn::ArrivedMessage& m) {
+    packet_test::messages_of_packet(bytes, [&](const ftn::ArrivedMessage& m) {
         arrived.push_back(m);
         return true;
     });

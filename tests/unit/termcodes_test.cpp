@@ -49,11 +49,6 @@ TEST(TermCodes, Table) {
         {"avatar repeat", [] { return code_repeat(AVATAR, '\xc4', 3); }, "\x19\xc4\x03"},
         {"avatar repeat 0", [] { return code_repeat(AVATAR, 'x', 0); }, ""},
         {"ansi repeat", [] { return code_repeat(ANSI, 'x', 3); }, ""},
-        // clear area: attribute, rows, columns; the colour byte goes also when it is 0
-        {"avatar clear area", [] { return code_clear_area(AVATAR, 0x1F, 5, 55); }, "\x16\x0c\x1f\x05\x37"},
-        {"avatar clear area colour 0", [] { return code_clear_area(AVATAR, 0, 5, 55); },
-         string("\x16\x0c\x00\x05\x37", 5)},
-        {"ansi clear area", [] { return code_clear_area(ANSI, 0, 5, 55); }, ""},
         // scroll: rows, then top, left, bottom, right
         {"avatar scroll up", [] { return code_scroll(AVATAR, 16, od_rect{1, 8, 79, 23}); },
          "\x16\x0a\x10\x08\x01\x17\x4f"},
