@@ -3,15 +3,19 @@
 // that must win over what the drop file and the start-up set.
 #include "door/config.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string_view>
 
 #include "door/doorkit.h"
+#include "kit/ascii_case.h"
 #include "kit/path.h"
 #include "kit/session.h"
+#include "kit/startlog.h"
 #include "kit/stdio_file.h"
 #include "kit/text_field.h"
 
@@ -28,7 +32,7 @@ constexpr char KW_CALLERCHARSET[] = "CALLERCHARSET";
 // Another address, besides loopback, that a connect-back start may connect to; also beside
 // the table.
 constexpr char KW_CONNECTADDRESS[] = "CONNECTADDRESS";
-// Lean output, the same screens in fewer bytes: on unless the value says No (or Off, False, 0).
+// Lean output, the same screens in fewer bytes: on unless the value says no (read_yes_no).
 constexpr char KW_LEANOUTPUT[] = "LEANOUTPUT";
 // The sysop's console in a remote session, which is off unless asked for; also beside it.
 constexpr char KW_SYSOPCONSOLE[] = "SYSOPCONSOLE";
@@ -70,6 +74,19 @@ struct Deferred {
     char door_dir[80];
 };
 Deferred deferred;
+
+// The values not taken while a file is read, told once the start-up knows where its log is and
+// which node it is: the file's name and the line, then what was not taken.
+constexpr std::size_t UNREAD_MOST = 16;
+constexpr std::size_t UNREAD_LINE = 200;
+struct Unread {
+    const char* file = nullptr;   // the file being read, null outside a read
+    int line = 0;                 // its line (or 256-character piece) being read
+    std::array<std::array<char, UNREAD_LINE>, UNREAD_MOST> told{};
+    std::size_t count = 0;
+    std::size_t more = 0;         // past UNREAD_MOST, only counted
+};
+Unread unread;
 
 int weekday_override = -1;
 int today;                      // weekday whose paging hours count, 0 Sunday
@@ -127,14 +144,6 @@ void allow_connect_address(const char* value) {
 
 // SysopConsole alone (or with Yes) asks for the console on the door's controlling terminal;
 // with a path, on that terminal (one that does not fit is not taken); No leaves it off.
-// A value that says no: No, Off, False or 0, in any case.
-bool is_false(const char* value) {
-    while (is_blank(*value)) ++value;
-    const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(*value)));
-    if (first == 'N' || first == 'F' || first == '0') return true;
-    return first == 'O' && std::toupper(static_cast<unsigned char>(value[1])) == 'F';
-}
-
 void read_sysop_console(const char* value) {
     char* const field = od_control.od_sysop_console;
     const std::size_t size = sizeof od_control.od_sysop_console;
@@ -295,7 +304,11 @@ void handle_line(char* line, void (*hook)(char*, char*)) {
         return;
     }
     if (std::strcmp(keyword, KW_LEANOUTPUT) == 0) {
-        od_control.od_lean_output = is_false(value) ? FALSE : TRUE;
+        bool lean = od_control.od_lean_output != FALSE;
+        if (read_yes_no(value, lean))
+            od_control.od_lean_output = lean ? TRUE : FALSE;
+        else
+            config_unread_value("LeanOutput", value, "Yes or No wanted, the setting in force stays");
         return;
     }
     if (std::strcmp(keyword, KW_SYSOPCONSOLE) == 0) {
@@ -310,7 +323,26 @@ void read_config_file(std::FILE* file) {
     for (auto& entry : od_control.od_cfg_lines) upper_in_place(entry);
     void (*const hook)(char*, char*) = od_control.od_config_function;
     char line[LINE_PIECE + 1];
-    while (std::fgets(line, sizeof line, file) != nullptr) handle_line(line, hook);
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        ++unread.line;
+        handle_line(line, hook);
+    }
+}
+
+void begin_unread(const char* file) {
+    unread = Unread{};
+    unread.file = file;
+}
+
+// Every value not taken, each a line, to tell (the start-up log, or the sysop's stream).
+void end_unread(void (*tell)(const char*)) {
+    for (std::size_t i = 0; i < unread.count; ++i) tell(unread.told[i].data());
+    if (unread.more > 0) {
+        char line[80];
+        std::snprintf(line, sizeof line, "%s: %zu more values not taken", unread.file, unread.more);
+        tell(line);
+    }
+    unread = Unread{};
 }
 
 void apply_deferred() {
@@ -365,6 +397,33 @@ std::uint16_t get_config_hex(const char* value) {
     return number;
 }
 
+bool read_yes_no(const char* value, bool& out) {
+    while (is_blank(*value)) ++value;
+    std::string_view word(value);
+    while (!word.empty() && is_blank(word.back())) word.remove_suffix(1);
+    if (word.find_first_of(" \t") != std::string_view::npos) return false;
+    if (word.empty() || is_true(value) || kit::ascii_iequal(word, "ON")) {
+        out = true;
+        return true;
+    }
+    for (const std::string_view no : {"NO", "N", "OFF", "FALSE", "F", "0"}) {
+        if (!kit::ascii_iequal(word, no)) continue;
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+void config_unread_value(const char* keyword, const char* value, const char* note) {
+    if (unread.count == UNREAD_MOST) {
+        ++unread.more;
+        return;
+    }
+    char* const line = unread.told[unread.count++].data();
+    std::snprintf(line, UNREAD_LINE, "%s line %d: %s \"%s\" not understood: %s",
+                  unread.file != nullptr ? unread.file : "configuration", unread.line, keyword, value, note);
+}
+
 char is_true(const char* value) {
     while (is_blank(*value)) ++value;
     return *value != '\0' && std::strchr("1GTYgty", *value) != nullptr ? TRUE : FALSE;
@@ -408,12 +467,16 @@ int config_door_dir(const char* config_name, char* out, std::size_t cap) {
 int config_keywords(const char* config_name, void (*each)(char* keyword, char* value)) {
     kit::File file = open_config(config_name);
     if (!file) return -1;
+    begin_unread(config_name);
     char line[LINE_PIECE + 1];
     while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+        ++unread.line;
         char keyword[KEYWORD_MAX + 1];
         char* value = nullptr;
         if (split_line(line, keyword, value)) each(keyword, value);
     }
+    // A tool reading the file is the sysop's own: it is told there and then.
+    end_unread(kit::tell_sysop);
     return 0;
 }
 
@@ -424,6 +487,7 @@ void option_config() {
 
     const char* name = od_control.od_config_filename != nullptr ? od_control.od_config_filename
                                                                  : "door.cfg";
+    begin_unread(name);
     if (kit::File file = open_config(name))
         read_config_file(file.get());
     else
@@ -434,5 +498,8 @@ void option_config() {
     _called_from_config = TRUE;
     od_init();
     _called_from_config = FALSE;
+    // Once the session is under way: the log's name and the node are known, wherever in the
+    // file they were given. Only in the log, as the door's terminal may be copied to the caller.
+    end_unread(kit::log_start_failure);
     apply_deferred();
 }

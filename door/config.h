@@ -24,6 +24,17 @@ std::uint32_t get_config_ulong(const char* value);     // first decimal number, 
 std::uint16_t get_config_hex(const char* value);       // hex, starting at the first decimal digit
 char is_true(const char* value);                       // 1, G, T or Y (any case) first: TRUE
 
+// A switch's value, one grammar for every switch read as yes or no: the keyword alone, a word
+// the flag rule above reads as yes (Yes, Y, True, T, 1) or On is yes; No, N, Off, False, F or
+// 0 is no, in any case, blanks around the word allowed. False (out unchanged) for anything else.
+bool read_yes_no(const char* value, bool& out);
+
+// A value the reader or the program's keyword hook does not understand (the keyword as the
+// sysop writes it, the value, and a note of what was wanted and what was done instead): told
+// with the file and its line, in the start-up log once the session has started (or, for a
+// tool reading the file, to the sysop at once).
+void config_unread_value(const char* keyword, const char* value, const char* note);
+
 // Up to three numbers separated by ':', '.' or ',' from *pos on; moves *pos behind them.
 void get_next_time(const char** pos);
 extern std::uint16_t _gt_val[3];

@@ -1,7 +1,7 @@
-// The wall's echomail keywords in QUIPWALL.CFG and the values in force: the board's FTN
-// address, the echo's tag, where the tosser takes packets from and where it files the area,
-// the packet password, the board's name, whether network posts are taken, and the boards and
-// authors refused. Nothing is sent or taken unless they are set.
+// The wall's echomail settings in force (wall/settings.cpp's keyword table fills them): the
+// board's FTN address, the echo's tag, where the tosser takes packets from and where it files
+// the area, the packet password, the board's name, whether network posts are taken, and the
+// boards and authors refused. Nothing is sent or taken unless they are set.
 #pragma once
 
 #include <array>
@@ -36,11 +36,6 @@ struct NetSettings {
     std::size_t refused_author_count = 0;
 };
 extern NetSettings net_settings;
-
-// Takes one of these keywords (upper case, as the configuration reader hands them over) and
-// its value; false for any other keyword. A value that does not fit, or an address that is
-// none, keeps the value in force.
-bool net_keyword(const char* keyword, const char* options);
 
 // Whether posts made here go out: the address, the area and the packet directory are set.
 bool net_exports(const NetSettings& s);

@@ -13,6 +13,7 @@
 #include "tests/support/packet_messages.h"
 #include "wall/net_export.h"
 #include "wall/net_settings.h"
+#include "wall/settings.h"
 
 using namespace std::string_literals;
 
@@ -136,7 +137,7 @@ TEST(FtnCharsets, TheKeywordChoosesTheSetOfThePostsSent) {
         SCOPED_TRACE(c.value);
         net_settings = NetSettings{};
         net_settings.charset = ftn::Charset::utf8;
-        ASSERT_TRUE(net_keyword("FTNCHARSET", c.value));
+        ASSERT_TRUE(wall_keyword("FTNCHARSET", c.value));
         EXPECT_EQ(net_settings.charset, c.in_force);
     }
     NetSettings s;
