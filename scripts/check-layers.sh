@@ -79,8 +79,8 @@ done
 # Extern declarations: a function is declared by including its folder's header, never by an
 # extern of its own; an extern variable must be defined in the folder itself or below it.
 defined_in() {  # the folders whose sources define variable $1 at namespace scope
-  grep -rlE "^[A-Za-z_][A-Za-z0-9_:<>,* ]*[ *&]$1[[:space:]]*(\[[^]]*\])*[[:space:]]*(=[^;]*)?(\{[^}]*\})?;" \
-    --include='*.cpp' "${!rank_of[@]}" 2>/dev/null | grep -v ':.*extern' | cut -d/ -f1 | sort -u || true
+  grep -rHE "^[A-Za-z_][A-Za-z0-9_:<>,* ]*[ *&]$1[[:space:]]*(\[[^]]*\])*[[:space:]]*(=[^;]*)?(\{[^}]*\})?;" \
+    --include='*.cpp' "${!rank_of[@]}" 2>/dev/null | grep -v '^[^:]*:extern' | cut -d/ -f1 | sort -u || true
 }
 for folder in "${!rank_of[@]}"; do
   [ -d "$folder" ] || continue
