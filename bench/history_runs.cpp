@@ -227,7 +227,7 @@ NodePosts node_posts(int node, int count) {
         const auto t0 = clock_type::now();
         int err = 0;
         const wallfile::Outcome o = wallfile::change_with_history(
-            "QUIPWALL.DAT", rec, {kit::pause_ms, [] {}},
+            "QUIPWALL.DAT", rec, {store::pause_ms, [] {}},
             [&](fileStruct& w, std::vector<history::Entry>& added) {
                 r.longest_wait_us = std::max(r.longest_wait_us,
                                              std::chrono::duration<double, std::micro>(clock_type::now() - t0).count());

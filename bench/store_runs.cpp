@@ -80,7 +80,7 @@ NodeSave node_save(const std::string& from) {
     const long before = voluntary_switches();
     int err = 0;
     const wallfile::Outcome outcome = wallfile::change(
-        "QUIPWALL.DAT", *fileptr, {kit::pause_ms, [] {}},
+        "QUIPWALL.DAT", *fileptr, {store::pause_ms, [] {}},
         [&](fileStruct& rec) {
             r.wait_us = us_since(t0);
             r.sleeps = voluntary_switches() - before;

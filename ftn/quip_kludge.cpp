@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "ftn/pipe_codes.h"
-#include "kit/journal.h"
+#include "store/journal.h"
 #include "kit/text_field.h"
+#include "kit/crc32.h"
 
 namespace ftn {
 
@@ -152,7 +153,7 @@ std::string format_quip_line(const WallPost& post) {
 
 namespace {
 
-std::uint32_t crc_of(std::string_view s) { return kit::journal::crc32(s.data(), s.size()); }
+std::uint32_t crc_of(std::string_view s) { return kit::crc32(s.data(), s.size()); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Fails when an include points up the layers: kit/ includes nothing from door/, ftn/, wall/ or
-# sysop/; door/ and ftn/ nothing from wall/ or sysop/ (nor from each other); wall/ nothing from
-# sysop/.
+# Fails when an include points up the layers: kit/ includes nothing from store/, door/, ftn/,
+# wall/ or sysop/; store/ (the shared files) only the kit; door/ and ftn/ nothing from wall/ or
+# sysop/ (nor from each other); wall/ nothing from sysop/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -16,8 +16,9 @@ forbid() {
     status=1
   fi
 }
-forbid kit 'door|ftn|wall|sysop'
-forbid door 'ftn|wall|sysop'
+forbid kit 'store|door|ftn|wall|sysop'
+forbid store 'door|ftn|wall|sysop'
+forbid door 'store|ftn|wall|sysop'
 forbid ftn 'door|wall|sysop'
 forbid wall 'sysop'
 exit $status

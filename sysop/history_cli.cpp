@@ -7,9 +7,9 @@
 #include <functional>
 #include <set>
 
-#include "kit/logfile.h"
-#include "kit/outfile.h"
-#include "kit/recordfile.h"
+#include "store/logfile.h"
+#include "store/outfile.h"
+#include "store/recordfile.h"
 #include "sysop/cli.h"
 #include "wall/history_file.h"
 #include "wall/history_save.h"
@@ -37,7 +37,7 @@ std::optional<Failure> range_of(const Args& args, Range& range) {
 std::optional<Failure> each_post(const std::string& wall, const Range& range, bool newest_first,
                                  const std::function<bool(const HistoryPost&)>& each, long long* upto = nullptr) {
     const std::string path = history::path_for(wall.c_str());
-    kit::LogFile log;
+    store::LogFile log;
     if (!log.open_read(path.c_str())) {
         if (log.error() == ENOENT) return std::nullopt;
         return Failure{NO_WALL, "cannot read the history " + path + ": " + system_text(log.error())};
@@ -102,7 +102,7 @@ std::optional<Failure> write_pages(const std::string& wall, const Range& range, 
         const std::string path = (fs::path(directory) / pages.name(pages.page)).string();
         const std::string html = export_messages(page, Format::html, true, &pages);
         int err = 0;
-        if (!kit::write_file_whole(path.c_str(), html.data(), html.size(), err))
+        if (!store::write_file_whole(path.c_str(), html.data(), html.size(), err))
             failed = Failure{NOT_WRITTEN, "cannot write " + path + ": " + system_text(err)};
         page.clear();
         ++pages.page;
@@ -202,7 +202,7 @@ std::optional<Failure> delete_posts(const std::string& wall, const std::vector<s
 std::optional<Failure> history_command(const std::string& wall, const std::string& command, const Args& args) {
     // No wall where the tool looks: said so, and nothing written or replaced (an export's
     // earlier pages stay as they were).
-    kit::RecordFile there;
+    store::RecordFile there;
     if (!there.open_read(wall.c_str()))
         return Failure{NO_WALL, "cannot read the wall " + wall + ": " + system_text(there.error())};
     there.close();

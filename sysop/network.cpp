@@ -12,7 +12,7 @@
 
 #include "door/config.h"
 #include "kit/path.h"
-#include "kit/recordfile.h"
+#include "store/recordfile.h"
 #include "sysop/cli.h"
 #include "sysop/sysop.h"
 #include "wall/net_export.h"
@@ -24,7 +24,7 @@
 namespace sysop {
 namespace {
 
-void pause(int ms) { kit::pause_ms(ms); }
+void pause(int ms) { store::pause_ms(ms); }
 void no_locking() {
     std::fprintf(stderr, "quipwall-sysop: this system has no region locks; changing the wall without one\n");
 }

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "kit/journal.h"
+#include "store/journal.h"
+#include "kit/crc32.h"
 
 namespace history {
 namespace {
@@ -58,7 +59,7 @@ std::uint32_t name_key(const char* name, std::size_t size) {
         const auto c = static_cast<unsigned char>(name[n]);
         upper[n] = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
     }
-    return kit::journal::crc32(upper.data(), n);
+    return kit::crc32(upper.data(), n);
 }
 
 std::size_t encode(const Entry& e, Bytes& out) {
@@ -89,7 +90,7 @@ std::size_t encode(const Entry& e, Bytes& out) {
         std::memcpy(at, text, n);
         at += n;
     }
-    put32(at, kit::journal::crc32(p, len - TAIL_SIZE));
+    put32(at, kit::crc32(p, len - TAIL_SIZE));
     put16(at + 4, static_cast<std::uint16_t>(len));
     return len;
 }
@@ -102,7 +103,7 @@ bool decode(const unsigned char* at, std::size_t avail, Entry& e, std::size_t& l
     if (t.caller >= NAME_SIZE || t.from >= FROM_SIZE || t.line1 >= LINE_SIZE ||
         t.line2 >= LINE_SIZE || t.origin >= ORIGIN_SIZE || HEAD_SIZE + t.total() + TAIL_SIZE != len ||
         at[7] > static_cast<unsigned char>(Signed::handle) || get16(at + len - 2) != len ||
-        get32(at + len - TAIL_SIZE) != kit::journal::crc32(at, len - TAIL_SIZE))
+        get32(at + len - TAIL_SIZE) != kit::crc32(at, len - TAIL_SIZE))
         return false;
     Entry d;
     d.how = static_cast<Signed>(at[7]);

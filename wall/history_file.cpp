@@ -13,7 +13,7 @@ constexpr long long FIRST_WINDOW = 4096;
 constexpr std::size_t BLOCK = 64 * 1024;
 static_assert(BLOCK > 2 * MAX_RECORD);
 
-bool read_stretch(kit::LogFile& log, long long start, long long end, std::vector<unsigned char>& out) {
+bool read_stretch(store::LogFile& log, long long start, long long end, std::vector<unsigned char>& out) {
     out.resize(static_cast<std::size_t>(end - start));
     const long got = log.read_at(start, out.data(), out.size());
     if (got < 0) return false;
@@ -26,10 +26,10 @@ bool read_stretch(kit::LogFile& log, long long start, long long end, std::vector
 std::string path_for(const char* wall_path) {
     // A symbolic link at the history's name is followed as one at the wall's is: the sysop may
     // keep either elsewhere.
-    return kit::beside_real(kit::beside_real(wall_path, ".history").c_str(), "");
+    return store::beside_real(store::beside_real(wall_path, ".history").c_str(), "");
 }
 
-bool read_back(kit::LogFile& log, std::int64_t since, Window& w) {
+bool read_back(store::LogFile& log, std::int64_t since, Window& w) {
     const long long size = log.size();
     if (size < 0) return false;
     for (long long window = FIRST_WINDOW;; window *= 4) {
@@ -46,7 +46,7 @@ bool read_back(kit::LogFile& log, std::int64_t since, Window& w) {
     }
 }
 
-bool read_tail(kit::LogFile& log, Tail& tail) {
+bool read_tail(store::LogFile& log, Tail& tail) {
     Window w;
     if (!read_back(log, std::numeric_limits<std::int64_t>::max(), w)) return false;
     tail = Tail{};
@@ -58,7 +58,7 @@ bool read_tail(kit::LogFile& log, Tail& tail) {
     return true;
 }
 
-bool read_first(kit::LogFile& log, Entry& first) {
+bool read_first(store::LogFile& log, Entry& first) {
     const long long size = log.size();
     if (size < 0) return false;
     std::vector<unsigned char> bytes;
@@ -75,12 +75,12 @@ bool read_first(kit::LogFile& log, Entry& first) {
     }
 }
 
-bool read_all(kit::LogFile& log, std::vector<unsigned char>& bytes) {
+bool read_all(store::LogFile& log, std::vector<unsigned char>& bytes) {
     const long long size = log.size();
     return size >= 0 && read_stretch(log, 0, size, bytes);
 }
 
-bool walk_forward(kit::LogFile& log, long long from, long long to, const Visit& each, long long& end) {
+bool walk_forward(store::LogFile& log, long long from, long long to, const Visit& each, long long& end) {
     std::vector<unsigned char> block(BLOCK);
     end = from;
     for (long long pos = from; pos + static_cast<long long>(MIN_RECORD) <= to;) {
@@ -105,7 +105,7 @@ bool walk_forward(kit::LogFile& log, long long from, long long to, const Visit& 
     return true;
 }
 
-bool walk_back(kit::LogFile& log, const std::function<bool(const Entry&)>& each, long long to) {
+bool walk_back(store::LogFile& log, const std::function<bool(const Entry&)>& each, long long to) {
     const long long size = log.size();
     if (size < 0) return false;
     long long end = to < 0 ? size : std::min(to, size);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/logfile.h"
+#include "store/logfile.h"
 #include "wall/history.h"
 
 namespace history {
@@ -26,7 +26,7 @@ struct Window {
 // Reads the log's end back until the stretch holds a whole record older than since (or the
 // whole file): every record from since on is then in w. since = INT64_MAX reads back to the
 // last whole record only.
-bool read_back(kit::LogFile& log, std::int64_t since, Window& w);
+bool read_back(store::LogFile& log, std::int64_t since, Window& w);
 
 // The last whole record and the end the next append goes to; false only on a read error.
 struct Tail {
@@ -34,21 +34,21 @@ struct Tail {
     bool any = false;       // whether the log holds any whole record
     Entry last;             // the newest one, when any
 };
-bool read_tail(kit::LogFile& log, Tail& tail);
+bool read_tail(store::LogFile& log, Tail& tail);
 
 // The first whole record; false when there is none or on a read error.
-bool read_first(kit::LogFile& log, Entry& first);
+bool read_first(store::LogFile& log, Entry& first);
 
 // The whole log (memory as large as the log: the walks below read a block at a time).
-bool read_all(kit::LogFile& log, std::vector<unsigned char>& bytes);
+bool read_all(store::LogFile& log, std::vector<unsigned char>& bytes);
 
 // Every whole record from offset from up to to, oldest first, read a block at a time; at is its
 // offset and bytes/len its bytes. each returns false to stop. end is set after the last whole
 // record visited (from when none). False only on a read error.
 using Visit = std::function<bool(const Entry&, const unsigned char* bytes, std::size_t len, long long at)>;
-bool walk_forward(kit::LogFile& log, long long from, long long to, const Visit& each, long long& end);
+bool walk_forward(store::LogFile& log, long long from, long long to, const Visit& each, long long& end);
 // Every whole record ending by to (the file's end when to < 0), newest first, read from there
 // back a block at a time; each returns false to stop. False only on a read error.
-bool walk_back(kit::LogFile& log, const std::function<bool(const Entry&)>& each, long long to = -1);
+bool walk_back(store::LogFile& log, const std::function<bool(const Entry&)>& each, long long to = -1);
 
 }  // namespace history

@@ -4,9 +4,9 @@
 #include <cerrno>
 
 #include "door/doorkit.h"
-#include "kit/logcopy.h"
-#include "kit/logfile.h"
-#include "kit/outfile.h"
+#include "store/logcopy.h"
+#include "store/logfile.h"
+#include "store/outfile.h"
 #include "wall/history_file.h"
 
 namespace history {
@@ -30,7 +30,7 @@ Entry session_post(const char* from, const char* line1, const char* line2, int c
 bool start_append(const char* wall_path, Append& a, int& err) {
     a = Append{};
     a.path = path_for(wall_path);
-    kit::LogFile log;
+    store::LogFile log;
     if (!log.open_read(a.path.c_str())) {
         if (log.error() == ENOENT) return true;
         err = log.error();
@@ -68,7 +68,7 @@ struct Copied {
     long long end = 0;
     long long bytes = 0;
 };
-bool copy_kept(kit::LogFile& log, long long to, const std::function<bool(const Entry&)>& keep, kit::LogCopy& copy,
+bool copy_kept(store::LogFile& log, long long to, const std::function<bool(const Entry&)>& keep, store::LogCopy& copy,
                Copied& c, int& err) {
     bool written = true;
     const bool read = walk_forward(log, 0, to, [&](const Entry& e, const unsigned char* bytes, std::size_t len, long long) {
@@ -90,13 +90,13 @@ bool copy_kept(kit::LogFile& log, long long to, const std::function<bool(const E
 bool rewrite(const std::string& path, const std::function<bool(const Entry&)>& kept, std::size_t& dropped,
              int& err) {
     dropped = 0;
-    kit::LogFile log;
+    store::LogFile log;
     if (!log.open_read(path.c_str())) {
         err = log.error();
         return err == ENOENT;  // no history: nothing to take out
     }
     const long long size = log.size();
-    kit::LogCopy copy;
+    store::LogCopy copy;
     Copied c;
     if (size < 0 || !copy.begin(path, path.c_str()) || !copy_kept(log, size, kept, copy, c, err)) {
         if (err == 0) err = size < 0 ? log.error() : copy.error();
@@ -115,7 +115,7 @@ bool prune_due(const Append& a, const Entry& newest, const Keep& keep, std::int6
 
 bool prune(const std::string& path, const Keep& keep, std::int64_t needed_since, std::int64_t now,
            const UnderLock& under_lock, int& err) {
-    kit::LogFile log;
+    store::LogFile log;
     Tail tail;
     if (!log.open_read(path.c_str()) || !read_tail(log, tail)) {
         err = log.error();
@@ -126,7 +126,7 @@ bool prune(const std::string& path, const Keep& keep, std::int64_t needed_since,
     const auto keeps = [&](const Entry& e) { return e.time >= needed_since || kept(keep, e, last_id, now); };
     // The copy, without the lock: saves go on appending to the log meanwhile.
     const long long size = log.size();
-    kit::LogCopy copy;
+    store::LogCopy copy;
     Copied c;
     if (size < 0 || !copy.begin(path, path.c_str()) || !copy_kept(log, size, keeps, copy, c, err) || !copy.sync()) {
         if (err == 0) err = size < 0 ? log.error() : copy.error();

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "kit/logfile.h"
+#include "store/logfile.h"
 #include "wall/history_file.h"
 
 namespace history {
@@ -22,7 +22,7 @@ bool holds(const Entry& e, const fileStruct& rec, int slot) {
 
 std::vector<std::int64_t> slot_times(const char* wall, const fileStruct& rec, std::int64_t unknown) {
     std::vector<std::int64_t> times(MAX_SLOTS, unknown);
-    kit::LogFile log;
+    store::LogFile log;
     if (!log.open_read(path_for(wall).c_str())) return times;
     // Each record, newest first, goes to the newest slot not yet matched below the last one
     // matched that holds its post; the walk ends once the oldest slot has its time.

@@ -14,7 +14,7 @@ constexpr std::array<const char*, 4> EXTENSIONS{".jhr", ".jdt", ".jdx", ".jlr"};
 }  // namespace
 
 bool JamBase::open(const char* base, bool update) {
-    const kit::OpenFor mode = update ? kit::OpenFor::update : kit::OpenFor::read;
+    const store::OpenFor mode = update ? store::OpenFor::update : store::OpenFor::read;
     for (std::size_t i = 0; i < files_.size(); ++i) {
         kit::path_buf name{};
         kit::path_buf path{};
@@ -27,7 +27,7 @@ bool JamBase::open(const char* base, bool update) {
         if (!kit::resolve_path(name.data(), path.data(), path.size()) && lastread) continue;
         // Only the lock's file and the lastread records are ever written.
         const bool written = lastread || i == static_cast<std::size_t>(ftn::jam::File::header);
-        if (!files_[i].open(path[0] != '\0' ? path.data() : name.data(), written ? mode : kit::OpenFor::read) &&
+        if (!files_[i].open(path[0] != '\0' ? path.data() : name.data(), written ? mode : store::OpenFor::read) &&
             !lastread) {
             error_ = files_[i].error();
             for (auto& f : files_) f.close();
@@ -37,7 +37,7 @@ bool JamBase::open(const char* base, bool update) {
     return true;
 }
 
-kit::LockResult JamBase::lock() { return file(ftn::jam::File::header).lock(0, 1); }
+store::LockResult JamBase::lock() { return file(ftn::jam::File::header).lock(0, 1); }
 
 bool JamBase::read_at(ftn::jam::File f, std::uint64_t offset, void* buf, std::size_t n) {
     return file(f).read_at(offset, buf, n);
@@ -52,7 +52,7 @@ std::uint32_t JamBase::last_read(std::uint32_t user_crc) {
 }
 
 bool JamBase::save_last_read(std::uint32_t user_crc, std::uint32_t last_read) {
-    kit::DataFile& f = file(ftn::jam::File::lastread);
+    store::DataFile& f = file(ftn::jam::File::lastread);
     if (!f.is_open()) {
         error_ = ENOENT;
         return false;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ftn/jam.h"
-#include "kit/datafile.h"
+#include "store/datafile.h"
 
 class JamBase final : public ftn::jam::JamFiles {
 public:
@@ -19,7 +19,7 @@ public:
     int error() const { return error_; }
 
     // Tries once; the caller decides how long to wait between tries.
-    kit::LockResult lock();
+    store::LockResult lock();
 
     // The reader's lastread record, keyed by the CRC of its name as JAM keys them
     // (ftn::jam::crc32_lower): its last_read, 0 when it has none yet.
@@ -33,7 +33,7 @@ public:
     std::uint64_t size(ftn::jam::File f) override;
 
 private:
-    kit::DataFile& file(ftn::jam::File f) { return files_[static_cast<std::size_t>(f)]; }
-    std::array<kit::DataFile, 4> files_;
+    store::DataFile& file(ftn::jam::File f) { return files_[static_cast<std::size_t>(f)]; }
+    std::array<store::DataFile, 4> files_;
     int error_ = 0;
 };

@@ -12,7 +12,7 @@
 
 #include "ftn/civil_time.h"
 #include "ftn/wall_echo.h"
-#include "kit/datafile.h"
+#include "store/datafile.h"
 #include "kit/startlog.h"
 #include "kit/text_field.h"
 #include "wall/net_state.h"
@@ -92,7 +92,7 @@ bool net_post_packet(const NetSettings& s, const ftn::WallPost& post, std::uint3
 
 bool net_place_packet(const NetSettings& s, std::uint32_t serial, const std::string& packet, int& err) {
     char name[16];
-    return kit::place_new_file(s.packet_dir, serial, "pkt", packet.data(), packet.size(), name, sizeof name, err);
+    return store::place_new_file(s.packet_dir, serial, "pkt", packet.data(), packet.size(), name, sizeof name, err);
 }
 
 std::string net_place_reason(const NetSettings& s, int err) {

@@ -13,8 +13,8 @@
 
 #include "ftn/jam.h"
 #include "ftn/seen_set.h"
-#include "kit/journal.h"
-#include "kit/logfile.h"
+#include "store/journal.h"
+#include "store/logfile.h"
 #include "kit/text_field.h"
 #include "wall/history_file.h"
 #include "wall/history_save.h"
@@ -22,6 +22,7 @@
 #include "wall/jam_base.h"
 #include "wall/net_state.h"
 #include "wall/stored_line.h"
+#include "kit/crc32.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr int BASE_WAIT_MS = 250;
 // Batches read again because another import moved the place meanwhile, at most.
 constexpr int MOST_AGAINS = 8;
 // Every record of a batch fits one save's append to the history.
-static_assert(NET_BATCH * history::MAX_RECORD <= kit::journal::APPEND_MAX, "a batch fits one save");
+static_assert(NET_BATCH * history::MAX_RECORD <= store::journal::APPEND_MAX, "a batch fits one save");
 // The board's part of a sender field, at least, when the name is long.
 constexpr std::size_t BOARD_AT_LEAST = 12;
 
@@ -39,13 +40,13 @@ constexpr std::int64_t UNKNOWN_TIME = std::numeric_limits<std::int64_t>::min();
 
 // The reader's name in the base's lastread records: one for each wall file.
 std::uint32_t reader_crc(const char* wall) {
-    return ftn::jam::crc32_lower("QuipWall " + kit::beside_real(wall, ""));
+    return ftn::jam::crc32_lower("QuipWall " + store::beside_real(wall, ""));
 }
 
 bool lock_base(JamBase& base, const wallfile::Hooks& hooks, int tries) {
     for (int i = 0; i < tries; ++i) {
         if (i > 0) hooks.pause(BASE_WAIT_MS);
-        if (base.lock() != kit::LockResult::refused) return true;
+        if (base.lock() != store::LockResult::refused) return true;
     }
     return false;
 }
@@ -161,29 +162,29 @@ Read read_batch(const char* wall, const NetSettings& s, const wallfile::Hooks& h
 
 std::uint32_t text_crc(std::uint32_t crc, const char* text, std::size_t cap) {
     const std::size_t n = strnlen(text, cap);
-    crc = kit::journal::crc32(text, n, crc);
-    return kit::journal::crc32("", 1, crc);
+    crc = kit::crc32(text, n, crc);
+    return kit::crc32("", 1, crc);
 }
 
 // What tells a history record of a batch from any other.
 std::uint32_t entry_crc(const history::Entry& e) {
     unsigned char when[8];
     for (int i = 0; i < 8; ++i) when[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(e.time) >> (8 * i));
-    std::uint32_t crc = kit::journal::crc32(when, sizeof when);
+    std::uint32_t crc = kit::crc32(when, sizeof when);
     crc = text_crc(crc, e.from.data(), e.from.size());
     crc = text_crc(crc, e.line1.data(), e.line1.size());
     crc = text_crc(crc, e.line2.data(), e.line2.size());
     return text_crc(crc, e.origin.data(), e.origin.size());
 }
 
-std::uint32_t wall_crc(const fileStruct& rec) { return kit::journal::crc32(&rec, sizeof rec); }
+std::uint32_t wall_crc(const fileStruct& rec) { return kit::crc32(&rec, sizeof rec); }
 
 // Whether the save of a batch left behind has landed, the wall (rec) as it is after the
 // lock's recovery: its first history record is there under the id it was to get, or (with no
 // history kept) the wall is as that save wrote it.
 bool landed(const char* wall, const fileStruct& rec, const netstate::Importing& m) {
     if (m.first_id != 0) {
-        kit::LogFile log;
+        store::LogFile log;
         std::vector<unsigned char> bytes;
         if (log.open_read(history::path_for(wall).c_str()) && history::read_all(log, bytes)) {
             bool found = false, same = false;

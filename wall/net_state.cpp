@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "kit/journal.h"
-#include "kit/logfile.h"
+#include "store/journal.h"
+#include "store/logfile.h"
+#include "kit/crc32.h"
 
 namespace netstate {
 namespace {
@@ -44,7 +45,7 @@ std::int64_t get64(const unsigned char* p) {
 
 std::vector<unsigned char> read_whole(const std::string& path, std::size_t most) {
     std::vector<unsigned char> bytes;
-    kit::LogFile f;
+    store::LogFile f;
     if (!f.open_read(path.c_str())) return bytes;
     const long long size = f.size();
     if (size <= 0 || static_cast<unsigned long long>(size) > most) return bytes;
@@ -55,7 +56,7 @@ std::vector<unsigned char> read_whole(const std::string& path, std::size_t most)
 }
 
 bool write_whole(const char* wall, const std::string& path, const void* data, std::size_t n, int& err) {
-    kit::LogFile f;
+    store::LogFile f;
     if (!f.open_update(path.c_str(), wall) || !f.write_end(0, data, n)) {
         err = f.error();
         return false;
@@ -77,7 +78,7 @@ void encode_pending(const Pending& p, std::vector<unsigned char>& out) {
     std::memcpy(h + PENDING_HEAD, p.reason.data(), reason);
     std::memcpy(h + PENDING_HEAD + reason, p.packet.data(), p.packet.size());
     const std::size_t body = PENDING_HEAD + reason + p.packet.size();
-    put32(h + body, kit::journal::crc32(h, body));
+    put32(h + body, kit::crc32(h, body));
 }
 
 void put_counts(unsigned char* p, const Counts& c) {
@@ -94,7 +95,7 @@ Counts get_counts(const unsigned char* p) {
 
 bool checked(const std::vector<unsigned char>& b, std::uint32_t magic) {
     return b.size() >= 8 && get32(b.data()) == magic &&
-           get32(b.data() + b.size() - 4) == kit::journal::crc32(b.data(), b.size() - 4);
+           get32(b.data() + b.size() - 4) == kit::crc32(b.data(), b.size() - 4);
 }
 
 }  // namespace
@@ -108,10 +109,10 @@ void add_counts(Counts& total, const Counts& more) {
     total.other += more.other;
 }
 
-std::string state_path(const char* wall) { return kit::beside_real(wall, ".ftn"); }
-std::string seen_path(const char* wall) { return kit::beside_real(wall, ".seen"); }
-std::string pending_path(const char* wall) { return kit::beside_real(wall, ".pending"); }
-std::string import_path(const char* wall) { return kit::beside_real(wall, ".import"); }
+std::string state_path(const char* wall) { return store::beside_real(wall, ".ftn"); }
+std::string seen_path(const char* wall) { return store::beside_real(wall, ".seen"); }
+std::string pending_path(const char* wall) { return store::beside_real(wall, ".pending"); }
+std::string import_path(const char* wall) { return store::beside_real(wall, ".import"); }
 
 State read_state(const char* wall) {
     const std::vector<unsigned char> b = read_whole(state_path(wall), STATE_SIZE);
@@ -143,7 +144,7 @@ bool write_state(const char* wall, const State& s, int& err) {
     put_counts(b + 32, s.last);
     put_counts(b + 56, s.total);
     put64(b + 80, static_cast<std::int64_t>(s.applied));
-    put32(b + STATE_SIZE - 4, kit::journal::crc32(b, STATE_SIZE - 4));
+    put32(b + STATE_SIZE - 4, kit::crc32(b, STATE_SIZE - 4));
     return write_whole(wall, state_path(wall), b, sizeof b, err);
 }
 
@@ -184,7 +185,7 @@ bool write_importing(const char* wall, const Importing& m, int& err) {
     put32(b.data() + 56, static_cast<std::uint32_t>(m.keys.size()));
     for (std::size_t i = 0; i < m.keys.size(); ++i)
         put64(b.data() + IMPORT_HEAD + 8 * i, static_cast<std::int64_t>(m.keys[i]));
-    put32(b.data() + b.size() - 4, kit::journal::crc32(b.data(), b.size() - 4));
+    put32(b.data() + b.size() - 4, kit::crc32(b.data(), b.size() - 4));
     return write_whole(wall, import_path(wall), b.data(), b.size(), err);
 }
 
@@ -212,7 +213,7 @@ bool append_pending(const char* wall, const Pending& p, int& err) {
         err = EFBIG;
         return false;
     }
-    kit::LogFile f;
+    store::LogFile f;
     const std::string path = pending_path(wall);
     if (!f.open_update(path.c_str(), wall)) {
         err = f.error();
@@ -231,7 +232,7 @@ bool append_pending(const char* wall, const Pending& p, int& err) {
 }
 
 bool any_pending(const char* wall) {
-    kit::LogFile f;
+    store::LogFile f;
     return f.open_read(pending_path(wall).c_str()) && f.size() > 0;
 }
 
@@ -245,7 +246,7 @@ std::vector<Pending> read_pending(const char* wall) {
         const std::size_t packet = get32(h + 16), reason = h[20];
         if (packet > MAX_PENDING_PACKET || b.size() - at - PENDING_HEAD - 4 < packet + reason) break;
         const std::size_t body = PENDING_HEAD + reason + packet;
-        if (get32(h + body) != kit::journal::crc32(h, body)) break;
+        if (get32(h + body) != kit::crc32(h, body)) break;
         Pending p;
         p.serial = get32(h + 4);
         p.time = get64(h + 8);

@@ -57,7 +57,7 @@ postlimit::Verdict limits_under_lock(const char* wall, std::int64_t now) {
     const postlimit::Caller who = session_caller();
     const postlimit::Settings& s = history_settings.limits;
     if (!postlimit::active(s) || who.security >= s.sysop_level) return {};
-    kit::LogFile log;
+    store::LogFile log;
     log.open_read(history::path_for(wall).c_str());
     return check_posting(log, who, now);
 }

@@ -17,7 +17,7 @@
 
 #include "ftn/jam.h"
 #include "ftn/wall_echo.h"
-#include "kit/datafile.h"
+#include "store/datafile.h"
 #include "kit/text_field.h"
 #include "tests/network/ftn_system.h"
 #include "tests/network/two_boards.h"
@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(ftn::post_packet(echo, p, serial, when, 0, packet));
         char file[16];
         int err = 0;
-        ASSERT_TRUE(kit::place_new_file(board.local_dir().c_str(), serial, "pkt", packet.data(), packet.size(),
+        ASSERT_TRUE(store::place_new_file(board.local_dir().c_str(), serial, "pkt", packet.data(), packet.size(),
                                         file, sizeof file, err))
             << std::strerror(err);
     }
@@ -66,7 +66,7 @@ protected:
         std::vector<ftn::NetPost> out;
         JamBase base;
         if (!base.open(board.jam_base().c_str(), true)) return out;
-        EXPECT_EQ(base.lock(), kit::LockResult::locked) << "the tosser has finished with the base";
+        EXPECT_EQ(base.lock(), store::LockResult::locked) << "the tosser has finished with the base";
         ftn::jam::read_after(base, 0, 1000, [&](const ftn::jam::Message& m) {
             ftn::NetPost p;
             if (ftn::post_from_message(m.text, FAR_FUTURE, p)) out.push_back(p);
@@ -249,7 +249,7 @@ TEST_F(Echomail, WhatTheWallHasReadIsKeptInTheBaseAcrossTheTossersNextToss) {
     {
         JamBase base;
         ASSERT_TRUE(base.open(b.jam_base().c_str(), true));
-        ASSERT_EQ(base.lock(), kit::LockResult::locked);
+        ASSERT_EQ(base.lock(), store::LockResult::locked);
         const auto r = ftn::jam::read_after(base, base.last_read(reader), 100,
                                             [](const ftn::jam::Message&) { return true; });
         ASSERT_EQ(r.delivered, 1u);

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/recordfile.h"
+#include "store/recordfile.h"
 #include "tests/harness/other_node_lock.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/support/jam_memory.h"
@@ -190,7 +190,7 @@ TEST_F(ImportFaults, NoPostIsLostNorTakenTwiceWhateverStopsTheImport) {
     EXPECT_EQ(twice, 0u) << "of " << posted_ << " posts";
     EXPECT_EQ(times_in_history.size(), posted_);
 
-    kit::RecordFile wall;
+    store::RecordFile wall;
     ASSERT_TRUE(wall.open_read(dir_.file("QUIPWALL.DAT").c_str()));
     fileStruct rec{};
     ASSERT_EQ(wall.read_start(&rec, sizeof rec), static_cast<long>(sizeof rec));

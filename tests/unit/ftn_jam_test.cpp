@@ -294,7 +294,7 @@ TEST(FtnJam, TheDoorsLastreadRecordIsKeptInTheBasesLastreadFile) {
     {
         JamBase base;
         ASSERT_TRUE(base.open(base_path.c_str(), true));
-        ASSERT_EQ(base.lock(), kit::LockResult::locked);
+        ASSERT_EQ(base.lock(), store::LockResult::locked);
         EXPECT_EQ(base.last_read(door), 0u) << "a reader without a record starts at the beginning";
         ASSERT_TRUE(base.save_last_read(other, 2));
         ASSERT_TRUE(base.save_last_read(door, 1));

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "door/doorkit.h"
-#include "kit/logcopy.h"
+#include "store/logcopy.h"
 #include "tests/unit/store_fixture.h"
 #include "wall/history_file.h"
 #include "wall/history_save.h"
@@ -108,7 +108,7 @@ TEST_F(HistoryAccessTest, TheHistoryAndItsCopiesGiveOthersNothingWhateverTheUmas
         ASSERT_TRUE(saveFile("Jo", "made", "now", 7));
         EXPECT_EQ(mode_of(history_path()), static_cast<unsigned>(expected));
         // A copy as a prune writes it, looked at before it is put in place.
-        kit::LogCopy copy;
+        store::LogCopy copy;
         ASSERT_TRUE(copy.begin(history_path(), "QUIPWALL.DAT"));
         ASSERT_EQ(copies().size(), 1u);
         EXPECT_EQ(mode_of((dir_ / copies()[0]).string()), static_cast<unsigned>(expected));
@@ -155,7 +155,7 @@ TEST_F(HistoryAccessTest, ACopyLeftByAKilledPruneIsGoneAfterTheNextSave) {
     ::waitpid(pruner, nullptr, 0);
     ASSERT_EQ(copies().size(), 1u) << "left by the killed prune";
 
-    kit::LogCopy being_written;  // another node's prune, under way
+    store::LogCopy being_written;  // another node's prune, under way
     ASSERT_TRUE(being_written.begin(history_path(), "QUIPWALL.DAT"));
     ASSERT_TRUE(being_written.append("x", 1));
     ASSERT_TRUE(being_written.sync());

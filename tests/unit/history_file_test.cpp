@@ -8,7 +8,7 @@
 #include <functional>
 #include <limits>
 
-#include "kit/logfile.h"
+#include "store/logfile.h"
 #include "tests/unit/store_fixture.h"
 #include "door/doorkit.h"
 #include "wall/history_file.h"
@@ -51,7 +51,7 @@ TEST_F(HistoryFileTest, TheNextAppendGoesAfterTheLastWholeRecordWhereverAWriteWa
     const std::string next = bytes_of(post(31, 2000));
     for (std::size_t cut = 0; cut < next.size(); cut += 7) {
         put_log(log + next.substr(0, cut));
-        kit::LogFile file;
+        store::LogFile file;
         ASSERT_TRUE(file.open_update((dir_ / "log").c_str(), (dir_ / "log").c_str()));
         history::Tail tail;
         ASSERT_TRUE(history::read_tail(file, tail));
@@ -63,7 +63,7 @@ TEST_F(HistoryFileTest, TheNextAppendGoesAfterTheLastWholeRecordWhereverAWriteWa
         EXPECT_EQ(log_bytes(), log + again) << "the cut write is gone, the new record whole";
     }
     put_log("");
-    kit::LogFile empty;
+    store::LogFile empty;
     ASSERT_TRUE(empty.open_read((dir_ / "log").c_str()));
     history::Tail tail;
     ASSERT_TRUE(history::read_tail(empty, tail));
@@ -79,7 +79,7 @@ TEST_F(HistoryFileTest, RecordsAreReadBackAsFarAsAskedAndTheFirstFound) {
     std::string log = std::string(5000, 'x');  // damage before the first record
     for (std::uint32_t id = 1; id <= 2000; ++id) log += bytes_of(post(id, 100000 + 60 * id));
     put_log(log);
-    kit::LogFile file;
+    store::LogFile file;
     ASSERT_TRUE(file.open_read((dir_ / "log").c_str()));
     for (std::uint32_t from : {2000u, 1990u, 1500u, 3u, 1u}) {
         history::Window w;
@@ -112,7 +112,7 @@ TEST_F(HistoryFileTest, MadeAsTheWallIsForOwnerAndGroupAndNeverThroughALink) {
         ::umask(c.umask);
         ASSERT_EQ(::chmod("QUIPWALL.DAT", c.wall), 0);
         std::filesystem::remove("QUIPWALL.DAT.history");
-        kit::LogFile made;
+        store::LogFile made;
         ASSERT_TRUE(made.open_update((dir_ / "QUIPWALL.DAT.history").c_str(), "QUIPWALL.DAT"));
         struct stat st {};
         ASSERT_EQ(::stat("QUIPWALL.DAT.history", &st), 0);
@@ -120,7 +120,7 @@ TEST_F(HistoryFileTest, MadeAsTheWallIsForOwnerAndGroupAndNeverThroughALink) {
     }
     ::umask(was);
     ASSERT_EQ(::chmod("QUIPWALL.DAT.history", 0644), 0);
-    kit::LogFile reopened;
+    store::LogFile reopened;
     ASSERT_TRUE(reopened.open_update((dir_ / "QUIPWALL.DAT.history").c_str(), "QUIPWALL.DAT"));
     struct stat st {};
     ASSERT_EQ(::stat("QUIPWALL.DAT.history", &st), 0);
@@ -128,7 +128,7 @@ TEST_F(HistoryFileTest, MadeAsTheWallIsForOwnerAndGroupAndNeverThroughALink) {
 
     std::ofstream("target") << "keep";
     ASSERT_EQ(::symlink("target", "linked"), 0);
-    kit::LogFile linked;
+    store::LogFile linked;
     EXPECT_FALSE(linked.open_update((dir_ / "linked").c_str(), "QUIPWALL.DAT"));
     EXPECT_EQ(linked.error(), ELOOP);
     EXPECT_FALSE(linked.open_read((dir_ / "linked").c_str()));
@@ -153,7 +153,7 @@ TEST_F(HistoryFileTest, TheHistoryLiesBesideTheWallsRealFile) {
 namespace {
 
 std::vector<std::uint32_t> ids_in(const std::string& path) {
-    kit::LogFile log;
+    store::LogFile log;
     std::vector<std::uint32_t> ids;
     std::vector<unsigned char> bytes;
     if (!log.open_read(path.c_str()) || !history::read_all(log, bytes)) return ids;

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/journal.h"
+#include "store/journal.h"
 #include "wall/history.h"
+#include "kit/crc32.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST(HistoryRecord, ChecksummedBytesThatMakeNoRecordAreNotTaken) {
         history::Bytes b{};
         const std::size_t n = history::encode(e, b);
         b[c.at] = c.value;
-        const std::uint32_t crc = kit::journal::crc32(b.data(), n - history::TAIL_SIZE);
+        const std::uint32_t crc = kit::crc32(b.data(), n - history::TAIL_SIZE);
         for (int i = 0; i < 4; ++i) b[n - history::TAIL_SIZE + i] = static_cast<unsigned char>(crc >> (8 * i));
         history::Entry back;
         std::size_t len = 0;

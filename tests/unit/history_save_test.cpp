@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "door/doorkit.h"
-#include "kit/journal.h"
-#include "kit/recordfile.h"
+#include "store/journal.h"
+#include "store/recordfile.h"
 #include "tests/unit/store_fixture.h"
 #include "wall/history_file.h"
 #include "wall/history_save.h"
@@ -93,8 +93,8 @@ TEST_F(HistorySaveTest, ASaveCutAtEveryStepLeavesThePostInBothOrNeither) {
         write_wall(before);
         struct stat st {};
         ASSERT_EQ(::stat("QUIPWALL.DAT", &st), 0);
-        const kit::journal::Append append{static_cast<long long>(old_history.size()), record.data(), record.size()};
-        ASSERT_TRUE(kit::journal::write(journal_path(), st, &before, sizeof before, &after, sizeof after, &append));
+        const store::journal::Append append{static_cast<long long>(old_history.size()), record.data(), record.size()};
+        ASSERT_TRUE(store::journal::write(journal_path(), st, &before, sizeof before, &after, sizeof after, &append));
         std::ifstream in(journal_path(), std::ios::binary);
         const std::string journal(std::istreambuf_iterator<char>(in), {});
 
@@ -228,7 +228,7 @@ TEST_F(HistorySaveTest, APostFromAnotherBoardIsRecordedWithItsOrigin) {
     put_file(history_path(), record_of(post_entry(1, "here")));
     int err = 0;
     const wallfile::Outcome outcome = wallfile::change_with_history(
-        "QUIPWALL.DAT", record, wallfile::Hooks{kit::pause_ms, [] {}},
+        "QUIPWALL.DAT", record, wallfile::Hooks{store::pause_ms, [] {}},
         [](fileStruct& rec, std::vector<history::Entry>& added) {
             put_message(rec, ++rec.numOfRecs, "Far Caller", 7);
             history::Entry e;

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "kit/datafile.h"
+#include "store/datafile.h"
 #include "tests/harness/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +39,11 @@ TEST(KitDataFile, NewFilesTakeAFreeNameAndReplaceNothing) {
     std::ofstream(dir / "0000002a.pkt") << "someone else's";
     char name[16];
     int err = 0;
-    ASSERT_TRUE(kit::place_new_file(dir.c_str(), 0x2a, "pkt", "first", 5, name, sizeof name, err));
+    ASSERT_TRUE(store::place_new_file(dir.c_str(), 0x2a, "pkt", "first", 5, name, sizeof name, err));
     EXPECT_STREQ(name, "0000002b.pkt");
-    ASSERT_TRUE(kit::place_new_file(dir.c_str(), 0x2a, "pkt", "second", 6, name, sizeof name, err));
+    ASSERT_TRUE(store::place_new_file(dir.c_str(), 0x2a, "pkt", "second", 6, name, sizeof name, err));
     EXPECT_STREQ(name, "0000002c.pkt");
-    ASSERT_TRUE(kit::place_new_file(dir.c_str(), 0xffffffff, "pkt", "wraps", 5, name, sizeof name, err));
+    ASSERT_TRUE(store::place_new_file(dir.c_str(), 0xffffffff, "pkt", "wraps", 5, name, sizeof name, err));
     EXPECT_STREQ(name, "ffffffff.pkt");
     EXPECT_EQ(contents(dir / "0000002a.pkt"), "someone else's");
     EXPECT_EQ(contents(dir / "0000002b.pkt"), "first");
@@ -52,7 +52,7 @@ TEST(KitDataFile, NewFilesTakeAFreeNameAndReplaceNothing) {
                                                       "ffffffff.pkt"}))
         << "no temporary file is left";
 
-    EXPECT_FALSE(kit::place_new_file((dir / "missing").c_str(), 1, "pkt", "x", 1, name, sizeof name, err));
+    EXPECT_FALSE(store::place_new_file((dir / "missing").c_str(), 1, "pkt", "x", 1, name, sizeof name, err));
     EXPECT_EQ(err, ENOENT);
 }
 
@@ -61,16 +61,16 @@ TEST(KitDataFile, ReadsAtOffsetsAndRefusesPastTheEnd) {
     ASSERT_TRUE(scratch.ok());
     const fs::path dir = scratch.path();
     std::ofstream(dir / "f") << "0123456789";
-    kit::DataFile f;
-    ASSERT_TRUE(f.open((dir / "f").c_str(), kit::OpenFor::read));
+    store::DataFile f;
+    ASSERT_TRUE(f.open((dir / "f").c_str(), store::OpenFor::read));
     EXPECT_EQ(f.size(), 10u);
     char buf[4] = {};
     ASSERT_TRUE(f.read_at(6, buf, 4));
     EXPECT_EQ(std::string(buf, 4), "6789");
     EXPECT_FALSE(f.read_at(8, buf, 4));
     EXPECT_FALSE(f.write_at(0, "x", 1)) << "opened for reading";
-    kit::DataFile missing;
-    EXPECT_FALSE(missing.open((dir / "none").c_str(), kit::OpenFor::update));
+    store::DataFile missing;
+    EXPECT_FALSE(missing.open((dir / "none").c_str(), store::OpenFor::update));
     EXPECT_EQ(missing.error(), ENOENT);
     EXPECT_FALSE(fs::exists(dir / "none")) << "nothing is created";
 }
@@ -106,17 +106,17 @@ TEST(KitDataFile, ALockOnTheFirstByteKeepsOutAnotherProcessAsATossersDoes) {
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');
 
-    kit::DataFile update;
-    ASSERT_TRUE(update.open(jhr.c_str(), kit::OpenFor::update));
-    EXPECT_EQ(update.lock(0, 1), kit::LockResult::refused);
-    kit::DataFile reader;
-    ASSERT_TRUE(reader.open(jhr.c_str(), kit::OpenFor::read));
-    EXPECT_EQ(reader.lock(0, 1), kit::LockResult::refused) << "a read lock waits for the writer too";
-    EXPECT_EQ(update.lock(1, 10), kit::LockResult::locked) << "only the first byte is the base's lock";
+    store::DataFile update;
+    ASSERT_TRUE(update.open(jhr.c_str(), store::OpenFor::update));
+    EXPECT_EQ(update.lock(0, 1), store::LockResult::refused);
+    store::DataFile reader;
+    ASSERT_TRUE(reader.open(jhr.c_str(), store::OpenFor::read));
+    EXPECT_EQ(reader.lock(0, 1), store::LockResult::refused) << "a read lock waits for the writer too";
+    EXPECT_EQ(update.lock(1, 10), store::LockResult::locked) << "only the first byte is the base's lock";
 
     ASSERT_EQ(write(release[1], "x", 1), 1);
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_EQ(update.lock(0, 1), kit::LockResult::locked);
+    EXPECT_EQ(update.lock(0, 1), store::LockResult::locked);
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }

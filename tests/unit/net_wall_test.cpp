@@ -18,7 +18,7 @@
 
 #include "ftn/jam.h"
 #include "ftn/wall_echo.h"
-#include "kit/recordfile.h"
+#include "store/recordfile.h"
 #include "tests/harness/other_node_lock.h"
 #include "tests/support/jam_memory.h"
 #include "tests/unit/store_fixture.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "kit/clock.h"
-#include "kit/recordfile.h"
+#include "store/recordfile.h"
 #include "kit/startlog.h"
 #include "tests/harness/other_node_lock.h"
 #include "tests/unit/store_fixture.h"
@@ -213,9 +213,9 @@ TEST_F(StoreTest, WithoutRegionLockingTheCallerIsToldAndThePostIsStored) {
     write_wall(seeded_wall(2));
     const int code = in_child([&] {
         if (!without_region_locks()) return 9;
-        kit::RecordFile probe;
+        store::RecordFile probe;
         if (!probe.open_update("QUIPWALL.DAT") ||
-            probe.lock(WALL_RECORD_SIZE) != kit::LockResult::unavailable)
+            probe.lock(WALL_RECORD_SIZE) != store::LockResult::unavailable)
             return 8;
         probe.close();
         load_wall();
@@ -314,7 +314,7 @@ TEST_F(StoreTest, LockFreedDuringTheWaitIsTaken) {
         harness::OtherNodeLock other("QUIPWALL.DAT", WALL_RECORD_SIZE);
         char ok = other.held() ? 'y' : 'n';
         write(ready[1], &ok, 1);
-        kit::pause_ms(300);
+        store::pause_ms(300);
         _exit(0);
     }
     char ok = 0;

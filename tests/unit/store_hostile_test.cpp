@@ -13,9 +13,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "kit/journal.h"
+#include "store/journal.h"
 #include "kit/regular_file.h"
 #include "tests/unit/store_fixture.h"
+#include "kit/crc32.h"
 
 using store_test::seeded_wall;
 using store_test::StoreTest;
@@ -174,7 +175,7 @@ std::string unnamed_journal(const fileStruct& before, const fileStruct& after) {
     put32(sizeof(fileStruct));
     j.append(reinterpret_cast<const char*>(&before), sizeof before);
     j.append(reinterpret_cast<const char*>(&after), sizeof after);
-    put32(kit::journal::crc32(j.data(), j.size()));
+    put32(kit::crc32(j.data(), j.size()));
     return j;
 }
 
@@ -196,7 +197,7 @@ TEST_F(HostileFiles, AJournalOfAnotherWallIsNotApplied) {
     struct stat other {};
     ASSERT_EQ(::stat((dir_ / "other" / "QUIPWALL.DAT").c_str(), &other), 0);
     const std::string other_journal = (dir_ / "other" / "QUIPWALL.DAT.journal").string();
-    ASSERT_TRUE(kit::journal::write(other_journal, other, &empty, sizeof empty, &posted, sizeof posted));
+    ASSERT_TRUE(store::journal::write(other_journal, other, &empty, sizeof empty, &posted, sizeof posted));
 
     struct Case {
         const char* name;
@@ -215,7 +216,7 @@ TEST_F(HostileFiles, AJournalOfAnotherWallIsNotApplied) {
             struct stat st {};
             ASSERT_EQ(::stat((dir_ / "QUIPWALL.DAT").c_str(), &st), 0);
             st.st_ino += 1;
-            ASSERT_TRUE(kit::journal::write(journal.string(), st, &empty, sizeof empty, &posted, sizeof posted));
+            ASSERT_TRUE(store::journal::write(journal.string(), st, &empty, sizeof empty, &posted, sizeof posted));
         }
         load_wall();
         EXPECT_EQ(fileptr->numOfRecs, 0);
@@ -238,7 +239,7 @@ TEST_F(HostileFiles, AJournalLeftBesideAWallMadeSinceIsNotApplied) {
     write_wall(empty);
     struct stat st {};
     ASSERT_EQ(::stat("QUIPWALL.DAT", &st), 0);
-    ASSERT_TRUE(kit::journal::write((dir_ / "QUIPWALL.DAT.journal").string(), st, &empty, sizeof empty,
+    ASSERT_TRUE(store::journal::write((dir_ / "QUIPWALL.DAT.journal").string(), st, &empty, sizeof empty,
                                     &posted, sizeof posted));
     std::filesystem::remove(dir_ / "QUIPWALL.DAT");
     load_wall();  // makes the wall again, quite possibly under the same inode number

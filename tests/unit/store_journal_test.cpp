@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "kit/journal.h"
-#include "kit/recordfile.h"
+#include "store/journal.h"
+#include "store/recordfile.h"
 #include "tests/harness/other_node_lock.h"
 #include "tests/unit/store_fixture.h"
 
@@ -27,7 +27,7 @@ protected:
         write_wall(before);
         struct stat st {};
         ASSERT_EQ(::stat((dir_ / "QUIPWALL.DAT").c_str(), &st), 0);
-        ASSERT_TRUE(kit::journal::write(journal_path(), st, &before, sizeof before, &after,
+        ASSERT_TRUE(store::journal::write(journal_path(), st, &before, sizeof before, &after,
                                         sizeof after));
         std::ifstream in(journal_path(), std::ios::binary);
         journal = std::string(std::istreambuf_iterator<char>(in), {});
@@ -99,7 +99,7 @@ TEST_F(JournalTest, WholeJournalFinishesTheCutSaveWhereverTheWallWasCut) {
 TEST_F(JournalTest, JournalOfAShortWallFinishesItToo) {
     struct stat st {};
     ASSERT_EQ(::stat((dir_ / "QUIPWALL.DAT").c_str(), &st), 0);
-    ASSERT_TRUE(kit::journal::write(journal_path(), st, &before, 100, &after, sizeof after));
+    ASSERT_TRUE(store::journal::write(journal_path(), st, &before, 100, &after, sizeof after));
     put_wall_bytes(bytes_of(after).substr(0, 5000));
     load_wall();
     EXPECT_FALSE(journal_left());
@@ -115,7 +115,7 @@ TEST_F(JournalTest, TheJournalTakesTheWallsMode) {
         struct stat st {};
         ASSERT_EQ(::stat(wall.c_str(), &st), 0);
         ::unlink(journal_path().c_str());
-        ASSERT_TRUE(kit::journal::write(journal_path(), st, &before, sizeof before, &after, sizeof after));
+        ASSERT_TRUE(store::journal::write(journal_path(), st, &before, sizeof before, &after, sizeof after));
         struct stat made {};
         ASSERT_EQ(::stat(journal_path().c_str(), &made), 0);
         EXPECT_EQ(made.st_mode & 07777, mode) << std::oct << mode;

@@ -21,8 +21,8 @@
 
 #include "door/doorkit.h"
 #include "kit/cp437.h"
-#include "kit/journal.h"
-#include "kit/recordfile.h"
+#include "store/journal.h"
+#include "store/recordfile.h"
 #include "sysop/sysop.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/support/door_test.h"
@@ -440,7 +440,7 @@ TEST_F(SysopRepair, CheckBesideAStreamOfSavesNeverSaysDamaged) {
             char c;
             if (::read(stop[0], &c, 1) == 0) _exit(0);  // the test closed its end
             int err = 0;
-            wallfile::change("QUIPWALL.DAT", rec, {kit::pause_ms, [] {}},
+            wallfile::change("QUIPWALL.DAT", rec, {store::pause_ms, [] {}},
                              [&](fileStruct& r) {
                                  r.numOfRecs = static_cast<std::int16_t>(1 + n % LAST_SLOT);
                                  std::snprintf(r.from[r.numOfRecs], FROM_SIZE, "saver %d", n);
@@ -463,7 +463,7 @@ TEST_F(SysopRepair, CheckBesideAStreamOfSavesNeverSaysDamaged) {
     int status = 0;
     ASSERT_EQ(::waitpid(saver, &status, 0), saver);
     EXPECT_EQ(damaged, 0) << "of " << checks << " checks; the last said:\n" << last;
-    EXPECT_TRUE(kit::journal_exists("QUIPWALL.DAT") == false);
+    EXPECT_TRUE(store::journal_exists("QUIPWALL.DAT") == false);
 }
 
 // A node died inside its save, after its journal was whole and half-way through the wall:
@@ -473,7 +473,7 @@ TEST_F(SysopRepair, CheckFindsASaveCutShortAndRepairFinishesIt) {
     write_wall(before);
     struct stat st {};
     ASSERT_EQ(::stat("QUIPWALL.DAT", &st), 0);
-    ASSERT_TRUE(kit::journal::write(kit::journal::path_for("QUIPWALL.DAT"), st, &before, sizeof before, &after,
+    ASSERT_TRUE(store::journal::write(store::journal::path_for("QUIPWALL.DAT"), st, &before, sizeof before, &after,
                                     sizeof after));
     std::string cut(reinterpret_cast<const char*>(&before), sizeof before);
     std::memcpy(cut.data(), &after, sizeof after / 2);

@@ -1,6 +1,6 @@
 // Shared record files on POSIX: open-file-description record locks (plain fcntl locks where
 // those are missing), and whole-record writes in place through a journal.
-#include "kit/recordfile.h"
+#include "store/recordfile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "kit/fdio.h"
-#include "kit/journal.h"
+#include "store/journal.h"
 #include "kit/line.h"
-#include "kit/logfile.h"
+#include "store/logfile.h"
 #include "kit/regular_file.h"
 #include "kit/signals.h"
 
-namespace kit {
+namespace store {
 namespace {
 
 // The journal cannot be made beside the file for want of permission (the directory is not
@@ -64,13 +64,13 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 
 bool RecordFile::open_read(const char* path) {
     close();
-    fd_ = open_regular(path, O_RDONLY, error_);
+    fd_ = kit::open_regular(path, O_RDONLY, error_);
     return fd_ >= 0;
 }
 
 bool RecordFile::open_update(const char* path) {
     close();
-    fd_ = open_regular(path, O_RDWR, error_);
+    fd_ = kit::open_regular(path, O_RDWR, error_);
     if (fd_ >= 0) {
         journal_ = journal::path_for(path);
         path_ = path;
@@ -133,8 +133,8 @@ LockResult RecordFile::lock_within(std::size_t len, int ms) {
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
     fl.l_len = static_cast<off_t>(len);
-    const Line* line = line_current();
-    const InterruptedWait bounded(ms, line ? line->input_fd() : -1);
+    const kit::Line* line = kit::line_current();
+    const kit::InterruptedWait bounded(ms, line ? line->input_fd() : -1);
     // The waiters queue first on a whole-file flock of their own opens: the system hands that
     // to one waiter at a time and leaves the others asleep, where every release of a record
     // lock wakes all who wait for it, one after another, so that each of N nodes saving at once
@@ -165,7 +165,7 @@ LockResult RecordFile::lock_within(std::size_t len, int ms) {
 }
 
 bool RecordFile::write_at_start(const void* data, std::size_t n) {
-    if (pwrite_whole(fd_, data, n, 0) && ::fdatasync(fd_) == 0) return true;
+    if (kit::pwrite_whole(fd_, data, n, 0) && ::fdatasync(fd_) == 0) return true;
     error_ = errno;
     return false;
 }
@@ -252,7 +252,7 @@ bool RecordFile::write_record(const void* before, std::size_t before_len, const 
     }
     if (!write_at_start(data, n)) {
         // Put back what the file held, so that it matches what the caller is told.
-        if (pwrite_whole(fd_, before, before_len, 0) && ::ftruncate(fd_, st.st_size) == 0 &&
+        if (kit::pwrite_whole(fd_, before, before_len, 0) && ::ftruncate(fd_, st.st_size) == 0 &&
             ::fdatasync(fd_) == 0)
             undo();
         return false;
@@ -270,7 +270,7 @@ CreateResult create_record_file(const char* path, const void* data, std::size_t 
     // O_EXCL never follows a symbolic link: a link to nothing stays as it is, and nothing is
     // made where it points.
     RecordFile made;
-    made.fd_ = open_regular(path, O_RDWR | O_CREAT | O_EXCL, error);
+    made.fd_ = kit::open_regular(path, O_RDWR | O_CREAT | O_EXCL, error);
     made.journal_ = journal::path_for(path);
     if (made.fd_ < 0) return error == EEXIST ? CreateResult::exists : CreateResult::failed;
     // Another node may already have found the empty file and saved into it: only a file that is
@@ -308,4 +308,4 @@ void pause_ms(int ms) {
     ::nanosleep(&ts, nullptr);
 }
 
-}  // namespace kit
+}  // namespace store

@@ -1,6 +1,6 @@
 // Output files replaced whole: written under a temporary name beside the file, synced, then
 // renamed over it, so that a reader has either the old file or the new one.
-#include "kit/outfile.h"
+#include "store/outfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "kit/fdio.h"
 
-namespace kit {
+namespace store {
 
 namespace {
 
@@ -62,7 +62,7 @@ bool OutFile::begin(const char* path, int& err) {
 }
 
 bool OutFile::write(const void* data, std::size_t n, int& err) {
-    if (write_whole(fd_, data, n)) return true;
+    if (kit::write_whole(fd_, data, n)) return true;
     err = errno;
     return false;
 }
@@ -91,4 +91,4 @@ bool write_file_whole(const char* path, const void* data, std::size_t n, int& er
     return out.begin(path, err) && out.write(data, n, err) && out.finish(err);
 }
 
-}  // namespace kit
+}  // namespace store

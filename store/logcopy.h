@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kit {
+namespace store {
 
 class LogCopy {
 public:
@@ -40,4 +40,4 @@ private:
 // recently that its maker may not have locked it yet is left to a later call.
 void remove_stale_copies(const std::string& path);
 
-}  // namespace kit
+}  // namespace store

@@ -1,6 +1,6 @@
 // Log copies on POSIX: made by mkostemp beside the log, chmod'ed before a byte is written,
 // held by an open-file-description lock for as long as they are written, renamed into place.
-#include "kit/logcopy.h"
+#include "store/logcopy.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,9 +12,9 @@
 #include <ctime>
 
 #include "kit/fdio.h"
-#include "kit/logfile.h"
+#include "store/logfile.h"
 
-namespace kit {
+namespace store {
 namespace {
 
 constexpr std::size_t BLOCK = 64 * 1024;
@@ -78,7 +78,7 @@ bool LogCopy::begin(const std::string& path, const char* like) {
 
 bool LogCopy::flush() {
     if (buffer_.empty()) return true;
-    if (!write_whole(fd_, buffer_.data(), buffer_.size())) {
+    if (!kit::write_whole(fd_, buffer_.data(), buffer_.size())) {
         error_ = errno;
         return false;
     }
@@ -90,7 +90,7 @@ bool LogCopy::append(const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
     if (buffer_.size() + n > BLOCK && !flush()) return false;
     if (n >= BLOCK) {
-        if (write_whole(fd_, p, n)) return true;
+        if (kit::write_whole(fd_, p, n)) return true;
         error_ = errno;
         return false;
     }
@@ -137,4 +137,4 @@ void remove_stale_copies(const std::string& path) {
     ::closedir(dir);
 }
 
-}  // namespace kit
+}  // namespace store

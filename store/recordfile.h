@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <string>
 
-#include "kit/journal.h"
+#include "store/journal.h"
 
-namespace kit {
+namespace store {
 
 enum class LockResult {
     locked,
@@ -54,7 +54,7 @@ public:
     // line has input or hangs up, so that the caller can act on it and wait again.
     LockResult lock_within(std::size_t len, int ms);
 
-    // The log beside the file that saves append to (kit/logfile.h), made when missing with the
+    // The log beside the file that saves append to (store/logfile.h), made when missing with the
     // file's mode and group. Set it before recover and write_record.
     void set_companion(std::string path) { companion_ = std::move(path); }
 
@@ -100,4 +100,4 @@ bool may_write(const char* path, int& error);
 // A short pause of the calling thread (no kernel run).
 void pause_ms(int ms);
 
-}  // namespace kit
+}  // namespace store

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace kit::journal {
+namespace store::journal {
 
 // The journal's name: the file's real path (symbolic links followed) with ".journal" added,
 // so every name that leads to the file through a link finds the same journal.
@@ -66,6 +66,4 @@ bool explains(const Contents& contents, const unsigned char* file, std::size_t f
 // journal's "before" was not touched and stays as it is (its append to the log with it).
 bool may_finish(const Contents& contents, const unsigned char* file, std::size_t file_len);
 
-std::uint32_t crc32(const void* data, std::size_t n, std::uint32_t crc = 0);
-
-}  // namespace kit::journal
+}  // namespace store::journal

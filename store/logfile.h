@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace kit {
+namespace store {
 
 class LogFile {
 public:
@@ -50,4 +50,4 @@ inline unsigned private_mode(unsigned like) { return like & 0660; }
 // leads to the file finds the same companion. The path as given when it cannot be resolved.
 std::string beside_real(const char* path, const char* suffix);
 
-}  // namespace kit
+}  // namespace store

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace kit {
+namespace store {
 
 // A file written piece by piece and put in place whole at the end. A regular file, or one not
 // there yet, is written under a hidden temporary name in its directory and renamed over it:
@@ -33,4 +33,4 @@ private:
 // Writes data[0..n) to path as OutFile does. False with err set when it could not.
 bool write_file_whole(const char* path, const void* data, std::size_t n, int& err);
 
-}  // namespace kit
+}  // namespace store

@@ -1,6 +1,6 @@
 // Log files on POSIX: opened without following a link at their name, read with pread, and
 // written at a given end with the rest cut off, synced before the write counts as done.
-#include "kit/logfile.h"
+#include "store/logfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include "kit/path.h"
 #include "kit/regular_file.h"
 
-namespace kit {
+namespace store {
 
 LogFile::LogFile(LogFile&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
 
@@ -31,7 +31,7 @@ LogFile& LogFile::operator=(LogFile&& other) noexcept {
 
 bool LogFile::open_read(const char* path) {
     close();
-    fd_ = open_regular(path, O_RDONLY | O_NOFOLLOW, error_);
+    fd_ = kit::open_regular(path, O_RDONLY | O_NOFOLLOW, error_);
     return fd_ >= 0;
 }
 
@@ -39,19 +39,19 @@ bool LogFile::open_update(const char* path, const char* like) {
     close();
     struct stat owner {};
     const mode_t mode = static_cast<mode_t>(private_mode(::stat(like, &owner) == 0 ? owner.st_mode : 0660));
-    fd_ = open_regular(path, O_RDWR | O_NOFOLLOW, error_);
+    fd_ = kit::open_regular(path, O_RDWR | O_NOFOLLOW, error_);
     struct stat st {};
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && (st.st_mode & 0007) != 0) {
         // Only its owner may change its mode: for another node's user it stays as it was.
         [[maybe_unused]] const int tightened = ::fchmod(fd_, st.st_mode & 07770);
     }
     if (fd_ < 0 && error_ == ENOENT) {
-        fd_ = open_regular(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, error_, mode);
+        fd_ = kit::open_regular(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, error_, mode);
         if (fd_ >= 0) {
             ::fchmod(fd_, mode);
             [[maybe_unused]] const int group_kept = ::fchown(fd_, static_cast<uid_t>(-1), owner.st_gid);
         } else if (error_ == EEXIST) {
-            fd_ = open_regular(path, O_RDWR | O_NOFOLLOW, error_);  // made by another at this moment
+            fd_ = kit::open_regular(path, O_RDWR | O_NOFOLLOW, error_);  // made by another at this moment
         }
     }
     return fd_ >= 0;
@@ -95,7 +95,7 @@ long LogFile::read_at(long long at, void* buf, std::size_t n) {
 
 bool LogFile::write_end(long long at, const void* data, std::size_t n) {
     const off_t end = static_cast<off_t>(at + static_cast<long long>(n));
-    if (pwrite_whole(fd_, data, n, static_cast<off_t>(at)) && ::ftruncate(fd_, end) == 0 &&
+    if (kit::pwrite_whole(fd_, data, n, static_cast<off_t>(at)) && ::ftruncate(fd_, end) == 0 &&
         ::fdatasync(fd_) == 0)
         return true;
     error_ = errno;
@@ -103,9 +103,9 @@ bool LogFile::write_end(long long at, const void* data, std::size_t n) {
 }
 
 std::string beside_real(const char* path, const char* suffix) {
-    path_buf real{};
+    kit::path_buf real{};
     const char* base = ::realpath(path, real.data()) ? real.data() : path;
     return std::string(base) + suffix;
 }
 
-}  // namespace kit
+}  // namespace store

@@ -1,7 +1,7 @@
 // Data files of other programs on POSIX: pread/pwrite at offsets, fcntl byte-range locks, and
 // new files placed by a rename that refuses to replace (renameat2's RENAME_NOREPLACE, or a
 // hard link where the file system lacks it).
-#include "kit/datafile.h"
+#include "store/datafile.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,10 +15,10 @@
 #include "kit/fdio.h"
 #include "kit/regular_file.h"
 
-namespace kit {
+namespace store {
 
 int open_data_file(const char* path, OpenFor mode, int& err) {
-    return open_regular(path, mode == OpenFor::update ? O_RDWR : O_RDONLY, err);
+    return kit::open_regular(path, mode == OpenFor::update ? O_RDWR : O_RDONLY, err);
 }
 
 DataFile& DataFile::operator=(DataFile&& other) noexcept {
@@ -68,7 +68,7 @@ bool DataFile::read_at(std::uint64_t offset, void* buf, std::size_t n) {
 
 bool DataFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
     if (fd_ < 0) return false;
-    if (pwrite_whole(fd_, data, n, static_cast<off_t>(offset))) return true;
+    if (kit::pwrite_whole(fd_, data, n, static_cast<off_t>(offset))) return true;
     error_ = errno;
     return false;
 }
@@ -125,7 +125,7 @@ bool place_new_file(const char* dir, std::uint32_t number, const char* extension
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && write_whole(fd, data, n) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && kit::write_whole(fd, data, n) && ::fsync(fd) == 0;
     if (!ok) err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -149,4 +149,4 @@ bool place_new_file(const char* dir, std::uint32_t number, const char* extension
     return ok;
 }
 
-}  // namespace kit
+}  // namespace store

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/recordfile.h"
+#include "store/recordfile.h"
 
-namespace kit {
+namespace store {
 
 enum class OpenFor { read, update };
 
@@ -58,4 +58,4 @@ private:
 bool place_new_file(const char* dir, std::uint32_t number, const char* extension, const void* data,
                     std::size_t n, char* name_out, std::size_t name_cap, int& err);
 
-}  // namespace kit
+}  // namespace store

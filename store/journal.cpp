@@ -1,6 +1,6 @@
 // The journal file on POSIX: its name, its layout (a header, the record before and after, a
 // CRC-32 over all of it), writing it durably and reading it back.
-#include "kit/journal.h"
+#include "store/journal.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -13,10 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/crc32.h"
 #include "kit/path.h"
 #include "kit/regular_file.h"
 
-namespace kit::journal {
+namespace store::journal {
 namespace {
 
 // Layout, little-endian: the mark, the record's size, how many bytes the file held before, the
@@ -69,7 +70,7 @@ std::uint32_t file_path_crc(const std::string& journal_path) {
     const std::size_t len = journal_path.size() >= sizeof SUFFIX - 1
                                 ? journal_path.size() - (sizeof SUFFIX - 1)
                                 : journal_path.size();
-    return crc32(journal_path.data(), len);
+    return kit::crc32(journal_path.data(), len);
 }
 
 std::string directory_of(const std::string& path) {
@@ -110,24 +111,8 @@ bool write_all(int fd, iovec* iov, int count) {
 
 }  // namespace
 
-std::uint32_t crc32(const void* data, std::size_t n, std::uint32_t crc) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    const auto* p = static_cast<const unsigned char*>(data);
-    crc = ~crc;
-    for (std::size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
 std::string path_for(const char* file_path) {
-    path_buf real{};
+    kit::path_buf real{};
     const char* base = ::realpath(file_path, real.data()) ? real.data() : file_path;
     return std::string(base) + SUFFIX;
 }
@@ -141,7 +126,7 @@ bool write(const std::string& path, const struct stat& file, const void* before,
     }
     // Never through a link someone put at the journal's name: it would write another file.
     int open_err = 0;
-    int fd = open_regular(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, open_err,
+    int fd = kit::open_regular(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, open_err,
                           file.st_mode & 0666);
     if (fd < 0) {
         errno = open_err;
@@ -162,11 +147,11 @@ bool write(const std::string& path, const struct stat& file, const void* before,
     const std::vector<unsigned char> padding(n - before_len, 0);
     const void* appended = append ? append->data : nullptr;
     const std::size_t appended_len = append ? append->n : 0;
-    std::uint32_t crc = crc32(header.data(), header_len);
-    crc = crc32(before, before_len, crc);
-    crc = crc32(padding.data(), padding.size(), crc);
-    crc = crc32(after, n, crc);
-    crc = crc32(appended, appended_len, crc);
+    std::uint32_t crc = kit::crc32(header.data(), header_len);
+    crc = kit::crc32(before, before_len, crc);
+    crc = kit::crc32(padding.data(), padding.size(), crc);
+    crc = kit::crc32(after, n, crc);
+    crc = kit::crc32(appended, appended_len, crc);
     std::array<unsigned char, TRAILER> trailer{};
     put32(trailer.data(), crc);
 
@@ -195,7 +180,7 @@ bool write(const std::string& path, const struct stat& file, const void* before,
 
 ReadResult read(const std::string& path, const struct stat& file, std::size_t n,
                 Contents& contents, int& error) {
-    int fd = open_regular(path.c_str(), O_RDONLY | O_NOFOLLOW, error);
+    int fd = kit::open_regular(path.c_str(), O_RDONLY | O_NOFOLLOW, error);
     if (fd < 0) return error == ENOENT ? ReadResult::none : ReadResult::unreadable;
     // Up to one byte more than the longest journal: a longer file is not one of ours either.
     std::vector<unsigned char> bytes(HEADER + 2 * n + TRAILER + 1);
@@ -227,7 +212,7 @@ ReadResult read(const std::string& path, const struct stat& file, std::size_t n,
     const std::size_t append_len = layout->appends ? get32(bytes.data() + layout->append_fields) : 0;
     if (append_len > APPEND_MAX || got != layout->header + 2 * n + append_len + TRAILER ||
         get32(bytes.data() + MARK.size()) != n || get32(bytes.data() + MARK.size() + 4) > n ||
-        get32(bytes.data() + got - TRAILER) != crc32(bytes.data(), got - TRAILER))
+        get32(bytes.data() + got - TRAILER) != kit::crc32(bytes.data(), got - TRAILER))
         return ReadResult::cut;
     if (layout->named && (get64(bytes.data() + SIZES) != static_cast<std::uint64_t>(file.st_ino) ||
                           get32(bytes.data() + SIZES + 8) != file_path_crc(path)))
@@ -263,4 +248,4 @@ bool may_finish(const Contents& contents, const unsigned char* file, std::size_t
     return file_len != before_len || std::memcmp(file, contents.before.data(), before_len) != 0;
 }
 
-}  // namespace kit::journal
+}  // namespace store::journal
