@@ -23,7 +23,7 @@
 #include "tests/harness/dropfile_writers.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/support/jam_memory.h"
-#include "wall/history.h"
+#include "history/record.h"
 #include "wall/history_settings.h"
 #include "wall/quipwall.h"
 #include "wall/wallfile.h"

@@ -22,7 +22,8 @@
 #include "tests/harness/other_node_lock.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/support/jam_memory.h"
-#include "wall/net_import.h"
+#include "echo/import.h"
+#include "echo/session.h"
 #include "wall/net_settings.h"
 #include "wall/quipwall.h"
 
@@ -76,6 +77,7 @@ void import_runs() {
     const auto here = std::filesystem::current_path();
     std::vector<double> imports, saves;
     bool all_taken = true;
+    echo::install();  // the save as the door makes it, the echo's hooks in
     for (int round = 0; round < 5; ++round) {
         const harness::TempDir dir("quipwall-bench-net");
         std::filesystem::current_path(dir.path());

@@ -21,7 +21,7 @@
 #include "bench/table.h"
 #include "kit/session.h"
 #include "tests/harness/temp_dir.h"
-#include "wall/history.h"
+#include "history/record.h"
 #include "wall/history_settings.h"
 #include "wall/quipwall.h"
 #include "wall/wallfile.h"

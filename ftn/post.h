@@ -1,6 +1,6 @@
 // A wall post as the network carries it: the wall record's fields for one message (the sender,
 // the two stored lines with their |n| colour codes, the colour the lines begin in) and how the
-// sender signed. The sizes are the wall record's; the wall checks that they agree.
+// sender signed. Its field sizes are the wall record's and the history's too: written here once.
 #pragma once
 
 #include <cstddef>

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "ftn/pipe_codes.h"
-#include "store/journal.h"
 #include "kit/text_field.h"
 #include "kit/crc32.h"
 

@@ -9,8 +9,8 @@
 
 #include "fuzz/fuzz_door.h"
 #include "store/logfile.h"
-#include "wall/history.h"
-#include "wall/history_file.h"
+#include "history/record.h"
+#include "history/file.h"
 #include "wall/history_settings.h"
 #include "wall/post_check.h"
 

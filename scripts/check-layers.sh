@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Fails when an include points up the layers: kit/ includes nothing from store/, door/, ftn/,
-# wall/ or sysop/; store/ (the shared files) only the kit; door/ and ftn/ nothing from wall/ or
-# sysop/ (nor from each other); wall/ nothing from sysop/.
+# Fails when an include points up the layers,
+#   kit < store < door, ftn < history < wall < echo < program, sysop:
+# kit/ includes nothing above it; store/ (the shared files) only the kit; door/ and ftn/ only
+# the kit (not each other; ftn/ not the store); history/ nothing of the wall; wall/ nothing of
+# the echo, which it calls through wall/additions.h; program/ (the door's main) and sysop/ are
+# the top, beside each other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -16,9 +19,12 @@ forbid() {
     status=1
   fi
 }
-forbid kit 'store|door|ftn|wall|sysop'
-forbid store 'door|ftn|wall|sysop'
-forbid door 'store|ftn|wall|sysop'
-forbid ftn 'door|wall|sysop'
-forbid wall 'sysop'
+forbid kit 'store|door|ftn|history|wall|echo|program|sysop'
+forbid store 'door|ftn|history|wall|echo|program|sysop'
+forbid door 'store|ftn|history|wall|echo|program|sysop'
+forbid ftn 'store|door|history|wall|echo|program|sysop'
+forbid history 'wall|echo|program|sysop'
+forbid wall 'echo|program|sysop'
+forbid echo 'program|sysop'
+forbid sysop 'program'
 exit $status

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "sysop/sysop.h"
-#include "wall/history.h"
+#include "history/record.h"
 
 namespace sysop {
 namespace {

@@ -11,8 +11,8 @@
 #include "store/outfile.h"
 #include "store/recordfile.h"
 #include "sysop/cli.h"
-#include "wall/history_file.h"
-#include "wall/history_save.h"
+#include "history/file.h"
+#include "history/save.h"
 
 namespace sysop {
 namespace {

@@ -15,10 +15,10 @@
 #include "store/recordfile.h"
 #include "sysop/cli.h"
 #include "sysop/sysop.h"
-#include "wall/net_export.h"
-#include "wall/net_import.h"
+#include "echo/export.h"
+#include "echo/import.h"
 #include "wall/net_settings.h"
-#include "wall/net_state.h"
+#include "echo/state.h"
 #include "wall/wallfile.h"
 
 namespace sysop {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "wall/history.h"
+#include "history/record.h"
 #include "wall/quipwall.h"
 
 namespace sysop {

@@ -1,8 +1,8 @@
 // The history's and the posting limits' keywords in QUIPWALL.CFG, and the values in force.
 #pragma once
 
-#include "wall/history_keep.h"
-#include "wall/postlimit.h"
+#include "history/keep.h"
+#include "history/post_limit.h"
 
 struct HistorySettings {
     history::Keep keep;            // HistoryKeep (posts, 0: no history), HistoryDays (0: any age)

@@ -7,7 +7,7 @@
 
 #include "door/doorkit.h"
 #include "kit/path.h"
-#include "wall/history_file.h"
+#include "history/file.h"
 #include "wall/history_settings.h"
 #include "wall/wallfile.h"
 

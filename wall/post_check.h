@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "store/logfile.h"
-#include "wall/postlimit.h"
+#include "history/post_limit.h"
 
 // This session's caller as the limits know them (the drop file's user number, name, level).
 postlimit::Caller session_caller();

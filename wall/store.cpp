@@ -14,10 +14,10 @@
 #include "kit/startlog.h"
 #include "kit/terminal.h"
 #include "kit/text_field.h"
-#include "wall/history_file.h"
-#include "wall/history_save.h"
+#include "history/file.h"
+#include "history/save.h"
 #include "wall/history_settings.h"
-#include "wall/net_export.h"
+#include "wall/additions.h"
 #include "wall/post_refusal.h"
 #include "wall/quipwall.h"
 #include "wall/stored_line.h"
@@ -47,6 +47,15 @@ history::Signed signed_as(char ident) {
     case '2': return history::Signed::real_name;
     case '3': return history::Signed::handle;
     default: return history::Signed::unknown;
+    }
+}
+
+ftn::Signed net_signed(char ident) {
+    switch (ident) {
+    case '1': return ftn::Signed::anonymous;
+    case '2': return ftn::Signed::real_name;
+    case '3': return ftn::Signed::handle;
+    default: return ftn::Signed::unknown;
     }
 }
 
@@ -95,6 +104,16 @@ void add_to_wall(fileStruct& rec, const char* from, const char* line1, const cha
     rec.mesgColor[slot] = static_cast<std::int16_t>(colour);
 }
 
+ftn::WallPost post_of(const char* from, const char* line1, const char* line2, int colour, ftn::Signed how) {
+    ftn::WallPost p;
+    kit::copy_to_field(p.from, field_text(from, FROM_SIZE));
+    kit::copy_to_field(p.line1, field_text(line1, LINE_SIZE));
+    kit::copy_to_field(p.line2, field_text(line2, LINE_SIZE));
+    p.colour = static_cast<std::int16_t>(colour);
+    p.signed_as = how;
+    return p;
+}
+
 void packEm() { pack_record(*fileptr); }
 
 void pack_record(fileStruct& rec) {
@@ -114,6 +133,13 @@ void load_wall() {
     wallfile::load(path.data(), *fileptr, DOOR_WAITS.pause);
 }
 
+void import_network_posts() {
+    if (!fileptr || !wall_additions.take_posts) return;
+    path_buf path{};
+    wallfile::wall_path(path.data(), path.size());
+    if (wall_additions.take_posts(path.data())) load_wall();
+}
+
 bool saveFile(const char* addfrom, const char* addline1, const char* addline2, int addmsgColor) {
     if (!fileptr) return false;
     path_buf path{};
@@ -121,7 +147,6 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
     int err = 0;
     postlimit::Verdict refused;
     std::int64_t now = 0;
-    NetExport exported;
     // The one hook of the history in a save: the post goes into the wall and its history
     // together (see wallfile::change_with_history), unless the limits turn it away.
     const wallfile::Outcome outcome = wallfile::change_with_history(
@@ -134,7 +159,7 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
             added.push_back(history::session_post(addfrom, addline1, addline2, addmsgColor, signed_as(post_ident),
                                                   now, history_settings.names));
             // The one hook of the echo: the post's MSGID serial, taken under the same lock.
-            net_export_reserve(path.data(), net_settings, now, exported);
+            if (wall_additions.post_saving) wall_additions.post_saving(path.data(), now);
             return true;
         },
         err);
@@ -144,8 +169,10 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
     }
     switch (outcome) {
     case wallfile::Outcome::stored:
-        net_export_send(path.data(), net_settings, exported,
-                        net_post_of(addfrom, addline1, addline2, addmsgColor, net_signed(post_ident)), DOOR_WAITS);
+        if (wall_additions.post_stored)
+            wall_additions.post_stored(path.data(),
+                                       post_of(addfrom, addline1, addline2, addmsgColor, net_signed(post_ident)),
+                                       DOOR_WAITS);
         return true;
     case wallfile::Outcome::not_writable:
     case wallfile::Outcome::open_failed:

@@ -16,8 +16,8 @@
 #include "kit/startlog.h"
 #include "store/logfile.h"
 #include "kit/path.h"
-#include "wall/history_file.h"
-#include "wall/history_save.h"
+#include "history/file.h"
+#include "history/save.h"
 #include "wall/history_settings.h"
 #include "wall/post_check.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "store/recordfile.h"
-#include "wall/history.h"
+#include "history/record.h"
 #include "wall/quipwall.h"
 
 namespace wallfile {

@@ -27,7 +27,7 @@
 #include "tests/e2e/wall_caller.h"
 #include "tests/network/two_boards.h"
 #include "tests/support/long_post.h"
-#include "wall/jam_base.h"
+#include "echo/jam_base.h"
 #include "wall/net_settings.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "kit/text_field.h"
 #include "tests/network/ftn_system.h"
 #include "tests/network/two_boards.h"
-#include "wall/jam_base.h"
+#include "echo/jam_base.h"
 #include "wall/stored_line.h"
 
 using network::FtnSystem;

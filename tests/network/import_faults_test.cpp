@@ -30,8 +30,8 @@
 #include "tests/harness/other_node_lock.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/support/jam_memory.h"
-#include "wall/history.h"
-#include "wall/net_state.h"
+#include "history/record.h"
+#include "echo/state.h"
 #include "wall/quipwall.h"
 
 namespace {

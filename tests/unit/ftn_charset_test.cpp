@@ -9,8 +9,9 @@
 #include "ftn/pc_letters.h"
 #include "ftn/remote_text.h"
 #include "ftn/wall_echo.h"
+#include "wall/quipwall.h"
 #include "kit/text_field.h"
-#include "wall/net_export.h"
+#include "echo/export.h"
 #include "wall/net_settings.h"
 
 using namespace std::string_literals;
@@ -145,7 +146,7 @@ TEST(FtnCharsets, TheKeywordChoosesTheSetOfThePostsSent) {
     for (const ftn::Charset set : {ftn::Charset::cp437, ftn::Charset::utf8}) {
         s.charset = set;
         std::string packet;
-        ASSERT_TRUE(net_post_packet(s, net_post_of("Ren\x82", "caf\x82", "", 7, ftn::Signed::handle), 1, 1798190000,
+        ASSERT_TRUE(net_post_packet(s, post_of("Ren\x82", "caf\x82", "", 7, ftn::Signed::handle), 1, 1798190000,
                                     packet));
         ftn::ArrivedMessage m;
         ftn::messages_of_packet(packet, [&](const ftn::ArrivedMessage& a) {

@@ -12,7 +12,7 @@
 #include "ftn/wall_echo.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/support/jam_memory.h"
-#include "wall/jam_base.h"
+#include "echo/jam_base.h"
 
 using jam_test::add_message;
 using jam_test::empty_base;

@@ -14,8 +14,8 @@
 #include "door/doorkit.h"
 #include "store/logcopy.h"
 #include "tests/unit/store_fixture.h"
-#include "wall/history_file.h"
-#include "wall/history_save.h"
+#include "history/file.h"
+#include "history/save.h"
 #include "wall/history_settings.h"
 #include "wall/post_check.h"
 

@@ -11,8 +11,8 @@
 #include "store/logfile.h"
 #include "tests/unit/store_fixture.h"
 #include "door/doorkit.h"
-#include "wall/history_file.h"
-#include "wall/history_save.h"
+#include "history/file.h"
+#include "history/save.h"
 
 using store_test::StoreTest;
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "store/journal.h"
-#include "wall/history.h"
+#include "history/record.h"
+#include "wall/quipwall.h"
 #include "kit/crc32.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "wall/history_keep.h"
+#include "history/keep.h"
 #include "wall/post_check.h"
 #include "wall/history_settings.h"
-#include "wall/postlimit.h"
+#include "history/post_limit.h"
 #include "wall/quipwall.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "store/journal.h"
 #include "store/recordfile.h"
 #include "tests/unit/store_fixture.h"
-#include "wall/history_file.h"
-#include "wall/history_save.h"
+#include "history/file.h"
+#include "history/save.h"
 #include "wall/history_settings.h"
 #include "wall/wallfile.h"
 

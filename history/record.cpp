@@ -1,6 +1,6 @@
 // The history's record: its bytes written and read back, and the scan that finds every whole
 // record in a stretch of the log whatever a cut write or damage left between them.
-#include "wall/history.h"
+#include "history/record.h"
 
 #include <cstring>
 
@@ -100,8 +100,8 @@ bool decode(const unsigned char* at, std::size_t avail, Entry& e, std::size_t& l
     len = get16(at + 4);
     if (len < MIN_RECORD || len > MAX_RECORD || len > avail || at[6] != VERSION) return false;
     const Texts t{at[30], at[31], get16(at + 32), get16(at + 34), at[36]};
-    if (t.caller >= NAME_SIZE || t.from >= FROM_SIZE || t.line1 >= LINE_SIZE ||
-        t.line2 >= LINE_SIZE || t.origin >= ORIGIN_SIZE || HEAD_SIZE + t.total() + TAIL_SIZE != len ||
+    if (t.caller >= NAME_SIZE || t.from >= ftn::POST_FROM || t.line1 >= ftn::POST_LINE ||
+        t.line2 >= ftn::POST_LINE || t.origin >= ORIGIN_SIZE || HEAD_SIZE + t.total() + TAIL_SIZE != len ||
         at[7] > static_cast<unsigned char>(Signed::handle) || get16(at + len - 2) != len ||
         get32(at + len - TAIL_SIZE) != kit::crc32(at, len - TAIL_SIZE))
         return false;

@@ -1,5 +1,5 @@
 // The history's retention: which records a prune keeps, and when a save prunes at all.
-#include "wall/history_keep.h"
+#include "history/keep.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The wall's history: every post the wall took, kept in a log beside the wall with what the
 // wall file cannot hold (when, on which node, by which caller, how it was signed, where from).
-// This header is the record and its bytes; history_file.h reads and writes the log.
+// This header is the record and its bytes; file.h reads and writes the log.
 #pragma once
 
 #include <array>
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "kit/text_field.h"
-#include "wall/quipwall.h"
+#include "ftn/post.h"
 
 namespace history {
 
@@ -39,9 +39,9 @@ struct Entry {
     Signed how = Signed::unknown;
     std::int16_t colour = 0;      // the message's colour as the wall stores it
     std::array<char, NAME_SIZE> caller{};
-    std::array<char, FROM_SIZE> from{};
-    std::array<char, LINE_SIZE> line1{};
-    std::array<char, LINE_SIZE> line2{};
+    std::array<char, ftn::POST_FROM> from{};
+    std::array<char, ftn::POST_LINE> line1{};
+    std::array<char, ftn::POST_LINE> line2{};
     std::array<char, ORIGIN_SIZE> origin{};  // empty for a post made on this board
 };
 
@@ -63,7 +63,7 @@ void put_text(std::array<char, N>& field, const char* text, std::size_t size = N
 constexpr std::size_t HEAD_SIZE = 37;
 constexpr std::size_t TAIL_SIZE = 6;
 constexpr std::size_t MAX_RECORD =
-    HEAD_SIZE + (NAME_SIZE - 1) + (FROM_SIZE - 1) + 2 * (LINE_SIZE - 1) + (ORIGIN_SIZE - 1) + TAIL_SIZE;
+    HEAD_SIZE + (NAME_SIZE - 1) + (ftn::POST_FROM - 1) + 2 * (ftn::POST_LINE - 1) + (ORIGIN_SIZE - 1) + TAIL_SIZE;
 constexpr std::size_t MIN_RECORD = HEAD_SIZE + TAIL_SIZE;
 using Bytes = std::array<unsigned char, MAX_RECORD>;
 

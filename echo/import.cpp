@@ -1,7 +1,7 @@
 // The echo's new messages onto the wall, batch by batch: read from the JAM base, filtered,
 // added in the order they arrived under the wall's lock with their history records, and
 // marked (the seen MSGIDs, the base's place) only once the save has landed.
-#include "wall/net_import.h"
+#include "echo/import.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,11 +16,11 @@
 #include "store/journal.h"
 #include "store/logfile.h"
 #include "kit/text_field.h"
-#include "wall/history_file.h"
-#include "wall/history_save.h"
-#include "wall/history_slots.h"
-#include "wall/jam_base.h"
-#include "wall/net_state.h"
+#include "history/file.h"
+#include "history/save.h"
+#include "echo/slot_times.h"
+#include "echo/jam_base.h"
+#include "echo/state.h"
 #include "wall/stored_line.h"
 #include "kit/crc32.h"
 
@@ -307,7 +307,7 @@ Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks&
                 // oldest of a full wall off it, in the history only.
                 bool onto_wall = limit > 0;
                 if (onto_wall && r.numOfRecs >= limit) {
-                    if (times.empty()) times = history::slot_times(wall, r, UNKNOWN_TIME);
+                    if (times.empty()) times = echo::slot_times(wall, r, UNKNOWN_TIME);
                     onto_wall = p.written >= times[1];
                 }
                 history::Entry e;

@@ -1,6 +1,6 @@
 // The history's log read from its end in growing stretches (a save looks only at its last
 // records, whatever its length), from its start, or whole.
-#include "wall/history_file.h"
+#include "history/file.h"
 
 #include <algorithm>
 #include <limits>

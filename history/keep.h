@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "wall/history.h"
+#include "history/record.h"
 
 namespace history {
 

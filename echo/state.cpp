@@ -1,6 +1,6 @@
 // The echo's files beside the wall: small records with a checksum, read whole and written
 // whole in place by the holder of the wall's lock.
-#include "wall/net_state.h"
+#include "echo/state.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The history's records added by a save and the log's rewrites (prune, the sysop's deletion).
-#include "wall/history_save.h"
+#include "history/save.h"
 
 #include <cerrno>
 
@@ -7,7 +7,7 @@
 #include "store/logcopy.h"
 #include "store/logfile.h"
 #include "store/outfile.h"
-#include "wall/history_file.h"
+#include "history/file.h"
 
 namespace history {
 

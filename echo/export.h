@@ -50,9 +50,3 @@ bool net_post_packet(const NetSettings& s, const ftn::WallPost& post, std::uint3
 
 // A packet into the packet directory under its serial's name; false with err set.
 bool net_place_packet(const NetSettings& s, std::uint32_t serial, const std::string& packet, int& err);
-
-// A post as the network carries it, from the wall's fields.
-ftn::WallPost net_post_of(const char* from, const char* line1, const char* line2, int colour, ftn::Signed how);
-
-// The signature the kludge carries for a posting's identification answer ('1' to '3').
-ftn::Signed net_signed(char ident);

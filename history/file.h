@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "store/logfile.h"
-#include "wall/history.h"
+#include "history/record.h"
 
 namespace history {
 

@@ -1,5 +1,5 @@
 // The JAM base's files through the kit's data-file opening.
-#include "wall/jam_base.h"
+#include "echo/jam_base.h"
 
 #include <array>
 #include <cerrno>

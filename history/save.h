@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "wall/history.h"
-#include "wall/history_keep.h"
+#include "history/record.h"
+#include "history/keep.h"
 
 namespace history {
 

@@ -1,5 +1,5 @@
 // The posting limits' decision and the refusal's wording.
-#include "wall/postlimit.h"
+#include "history/post_limit.h"
 
 #include <algorithm>
 #include <cstdio>

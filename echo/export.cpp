@@ -1,6 +1,6 @@
 // Posts of this board into the echo: the serial and the seen key under the wall's lock, the
 // packet after the save (after those still pending), a pending record when it cannot be placed.
-#include "wall/net_export.h"
+#include "echo/export.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -15,11 +15,8 @@
 #include "store/datafile.h"
 #include "kit/startlog.h"
 #include "kit/text_field.h"
-#include "wall/net_state.h"
+#include "echo/state.h"
 #include "wall/stored_line.h"
-
-static_assert(ftn::POST_FROM == FROM_SIZE && ftn::POST_LINE == LINE_SIZE,
-              "a network post carries the wall record's fields");
 
 namespace {
 
@@ -39,25 +36,6 @@ void note(const char* what, int err) {
 }
 
 }  // namespace
-
-ftn::WallPost net_post_of(const char* from, const char* line1, const char* line2, int colour, ftn::Signed how) {
-    ftn::WallPost p;
-    kit::copy_to_field(p.from, field_text(from, FROM_SIZE));
-    kit::copy_to_field(p.line1, field_text(line1, LINE_SIZE));
-    kit::copy_to_field(p.line2, field_text(line2, LINE_SIZE));
-    p.colour = static_cast<std::int16_t>(colour);
-    p.signed_as = how;
-    return p;
-}
-
-ftn::Signed net_signed(char ident) {
-    switch (ident) {
-    case '1': return ftn::Signed::anonymous;
-    case '2': return ftn::Signed::real_name;
-    case '3': return ftn::Signed::handle;
-    default: return ftn::Signed::unknown;
-    }
-}
 
 void net_export_reserve(const char* wall, const NetSettings& s, std::int64_t now, NetExport& out) {
     out = NetExport{};
