@@ -23,6 +23,7 @@
 #include "echo/state.h"
 #include "wall/stored_line.h"
 #include "kit/crc32.h"
+#include "store/companion.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ constexpr std::int64_t UNKNOWN_TIME = std::numeric_limits<std::int64_t>::min();
 
 // The reader's name in the base's lastread records: one for each wall file.
 std::uint32_t reader_crc(const char* wall) {
-    return ftn::jam::crc32_lower("QuipWall " + store::beside_real(wall, ""));
+    return ftn::jam::crc32_lower("QuipWall " + store::real_name(wall));
 }
 
 bool lock_base(JamBase& base, const wallfile::Hooks& hooks, int tries) {
@@ -56,16 +57,6 @@ std::string system_text(const char* what, const char* path, int err) {
 }
 
 std::string_view field(const char* text, std::size_t cap) { return {text, strnlen(text, cap)}; }
-
-history::Signed history_signed(ftn::Signed how) {
-    switch (how) {
-    case ftn::Signed::anonymous: return history::Signed::anonymous;
-    case ftn::Signed::real_name: return history::Signed::real_name;
-    case ftn::Signed::handle: return history::Signed::handle;
-    case ftn::Signed::unknown: break;
-    }
-    return history::Signed::unknown;
-}
 
 }  // namespace
 
@@ -186,7 +177,7 @@ bool landed(const char* wall, const fileStruct& rec, const netstate::Importing& 
     if (m.first_id != 0) {
         store::LogFile log;
         std::vector<unsigned char> bytes;
-        if (log.open_read(history::path_for(wall).c_str()) && history::read_all(log, bytes)) {
+        if (log.open_read(store::companion_path(wall, store::Companion::history).c_str()) && history::read_all(log, bytes)) {
             bool found = false, same = false;
             history::scan(bytes.data(), bytes.size(), [&](const history::Entry& e, std::size_t, std::size_t) {
                 if (e.id != m.first_id) return;
@@ -234,7 +225,7 @@ bool settle_left_batch(const char* wall, const fileStruct& rec, std::int64_t now
     if (landed(wall, rec, m) && !mark(wall, m, false, now, error)) return true;
     int err = 0;
     if (!netstate::clear_importing(wall, err))
-        error = "cannot clear " + netstate::import_path(wall) + ": " + std::strerror(err);
+        error = "cannot clear " + store::companion_path(wall, store::Companion::import) + ": " + std::strerror(err);
     return true;
 }
 
@@ -312,7 +303,7 @@ Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks&
                 }
                 history::Entry e;
                 e.time = p.written;
-                e.how = history_signed(p.post.signed_as);
+                e.how = p.post.signed_as;
                 e.colour = p.post.colour;
                 char from[FROM_SIZE];
                 net_sender(p, from);
@@ -347,7 +338,7 @@ Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks&
             // Written before the save: whoever finds it after a stop tells whether it landed.
             int mark_err = 0;
             if (!netstate::write_importing(wall, m, mark_err)) {
-                result.error = "cannot write " + netstate::import_path(wall) + ": " + std::strerror(mark_err);
+                result.error = "cannot write " + store::companion_path(wall, store::Companion::import) + ": " + std::strerror(mark_err);
                 return false;
             }
             saving = true;
@@ -372,7 +363,7 @@ Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks&
         if (mark(wall, m, first, now, result.error) && saving) {
             int clear_err = 0;
             if (!netstate::clear_importing(wall, clear_err))
-                result.error = "cannot clear " + netstate::import_path(wall) + ": " + std::strerror(clear_err);
+                result.error = "cannot clear " + store::companion_path(wall, store::Companion::import) + ": " + std::strerror(clear_err);
         }
         return false;
     }, err);

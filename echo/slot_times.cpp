@@ -6,6 +6,7 @@
 
 #include "store/logfile.h"
 #include "history/file.h"
+#include "store/companion.h"
 
 namespace echo {
 namespace {
@@ -23,7 +24,7 @@ bool holds(const history::Entry& e, const fileStruct& rec, int slot) {
 std::vector<std::int64_t> slot_times(const char* wall, const fileStruct& rec, std::int64_t unknown) {
     std::vector<std::int64_t> times(MAX_SLOTS, unknown);
     store::LogFile log;
-    if (!log.open_read(history::path_for(wall).c_str())) return times;
+    if (!log.open_read(store::companion_path(wall, store::Companion::history).c_str())) return times;
     // Each record, newest first, goes to the newest slot not yet matched below the last one
     // matched that holds its post; the walk ends once the oldest slot has its time.
     int top = std::min<int>(rec.numOfRecs, LAST_SLOT);

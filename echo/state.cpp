@@ -9,6 +9,7 @@
 #include "store/journal.h"
 #include "store/logfile.h"
 #include "kit/crc32.h"
+#include "store/companion.h"
 
 namespace netstate {
 namespace {
@@ -109,13 +110,9 @@ void add_counts(Counts& total, const Counts& more) {
     total.other += more.other;
 }
 
-std::string state_path(const char* wall) { return store::beside_real(wall, ".ftn"); }
-std::string seen_path(const char* wall) { return store::beside_real(wall, ".seen"); }
-std::string pending_path(const char* wall) { return store::beside_real(wall, ".pending"); }
-std::string import_path(const char* wall) { return store::beside_real(wall, ".import"); }
 
 State read_state(const char* wall) {
-    const std::vector<unsigned char> b = read_whole(state_path(wall), STATE_SIZE);
+    const std::vector<unsigned char> b = read_whole(store::companion_path(wall, store::Companion::echo_state), STATE_SIZE);
     State s;
     if ((b.size() != STATE_SIZE && b.size() != OLD_STATE_SIZE) || !checked(b, STATE_MAGIC)) return s;
     s.serial = get32(b.data() + 4);
@@ -145,11 +142,11 @@ bool write_state(const char* wall, const State& s, int& err) {
     put_counts(b + 56, s.total);
     put64(b + 80, static_cast<std::int64_t>(s.applied));
     put32(b + STATE_SIZE - 4, kit::crc32(b, STATE_SIZE - 4));
-    return write_whole(wall, state_path(wall), b, sizeof b, err);
+    return write_whole(wall, store::companion_path(wall, store::Companion::echo_state), b, sizeof b, err);
 }
 
 bool read_importing(const char* wall, Importing& out) {
-    const std::vector<unsigned char> b = read_whole(import_path(wall), IMPORT_HEAD + 8 * MAX_IMPORT_KEYS + 4);
+    const std::vector<unsigned char> b = read_whole(store::companion_path(wall, store::Companion::import), IMPORT_HEAD + 8 * MAX_IMPORT_KEYS + 4);
     if (b.size() < IMPORT_HEAD + 4 || !checked(b, IMPORT_MAGIC)) return false;
     const std::size_t keys = get32(b.data() + 56);
     if (b.size() != IMPORT_HEAD + 8 * keys + 4) return false;
@@ -186,17 +183,17 @@ bool write_importing(const char* wall, const Importing& m, int& err) {
     for (std::size_t i = 0; i < m.keys.size(); ++i)
         put64(b.data() + IMPORT_HEAD + 8 * i, static_cast<std::int64_t>(m.keys[i]));
     put32(b.data() + b.size() - 4, kit::crc32(b.data(), b.size() - 4));
-    return write_whole(wall, import_path(wall), b.data(), b.size(), err);
+    return write_whole(wall, store::companion_path(wall, store::Companion::import), b.data(), b.size(), err);
 }
 
 bool clear_importing(const char* wall, int& err) {
     Importing none;
     if (!read_importing(wall, none)) return true;
-    return write_whole(wall, import_path(wall), nullptr, 0, err);
+    return write_whole(wall, store::companion_path(wall, store::Companion::import), nullptr, 0, err);
 }
 
 ftn::SeenSet read_seen(const char* wall) {
-    const std::vector<unsigned char> b = read_whole(seen_path(wall), ftn::SEEN_FILE_SIZE);
+    const std::vector<unsigned char> b = read_whole(store::companion_path(wall, store::Companion::seen), ftn::SEEN_FILE_SIZE);
     ftn::SeenSet set;
     ftn::decode_seen(b.data(), b.size(), set);
     return set;
@@ -205,7 +202,7 @@ ftn::SeenSet read_seen(const char* wall) {
 bool write_seen(const char* wall, const ftn::SeenSet& set, int& err) {
     unsigned char bytes[ftn::SEEN_FILE_SIZE];
     ftn::encode_seen(set, bytes);
-    return write_whole(wall, seen_path(wall), bytes, sizeof bytes, err);
+    return write_whole(wall, store::companion_path(wall, store::Companion::seen), bytes, sizeof bytes, err);
 }
 
 bool append_pending(const char* wall, const Pending& p, int& err) {
@@ -214,7 +211,7 @@ bool append_pending(const char* wall, const Pending& p, int& err) {
         return false;
     }
     store::LogFile f;
-    const std::string path = pending_path(wall);
+    const std::string path = store::companion_path(wall, store::Companion::pending);
     if (!f.open_update(path.c_str(), wall)) {
         err = f.error();
         return false;
@@ -233,12 +230,12 @@ bool append_pending(const char* wall, const Pending& p, int& err) {
 
 bool any_pending(const char* wall) {
     store::LogFile f;
-    return f.open_read(pending_path(wall).c_str()) && f.size() > 0;
+    return f.open_read(store::companion_path(wall, store::Companion::pending).c_str()) && f.size() > 0;
 }
 
 std::vector<Pending> read_pending(const char* wall) {
     std::vector<Pending> list;
-    const std::vector<unsigned char> b = read_whole(pending_path(wall), 64 * MAX_PENDING_PACKET);
+    const std::vector<unsigned char> b = read_whole(store::companion_path(wall, store::Companion::pending), 64 * MAX_PENDING_PACKET);
     std::size_t at = 0;
     while (b.size() - at >= PENDING_HEAD + 4) {
         const unsigned char* h = b.data() + at;
@@ -261,7 +258,7 @@ std::vector<Pending> read_pending(const char* wall) {
 bool write_pending(const char* wall, const std::vector<Pending>& list, int& err) {
     std::vector<unsigned char> bytes;
     for (const Pending& p : list) encode_pending(p, bytes);
-    return write_whole(wall, pending_path(wall), bytes.data(), bytes.size(), err);
+    return write_whole(wall, store::companion_path(wall, store::Companion::pending), bytes.data(), bytes.size(), err);
 }
 
 }  // namespace netstate

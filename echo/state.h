@@ -14,10 +14,6 @@
 
 namespace netstate {
 
-std::string state_path(const char* wall);
-std::string seen_path(const char* wall);
-std::string pending_path(const char* wall);
-std::string import_path(const char* wall);
 
 // What imports kept off the wall (or out of it entirely), and why.
 struct Counts {

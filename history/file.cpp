@@ -23,12 +23,6 @@ bool read_stretch(store::LogFile& log, long long start, long long end, std::vect
 
 }  // namespace
 
-std::string path_for(const char* wall_path) {
-    // A symbolic link at the history's name is followed as one at the wall's is: the sysop may
-    // keep either elsewhere.
-    return store::beside_real(store::beside_real(wall_path, ".history").c_str(), "");
-}
-
 bool read_back(store::LogFile& log, std::int64_t since, Window& w) {
     const long long size = log.size();
     if (size < 0) return false;

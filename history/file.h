@@ -12,10 +12,6 @@
 
 namespace history {
 
-// The history's name: the wall's real path (symbolic links followed) with ".history" added,
-// beside the wall's journal, so that every node reaching the wall reaches the same history;
-// a symbolic link at that name followed too.
-std::string path_for(const char* wall_path);
 
 // A stretch at the log's end, read as far back as needed.
 struct Window {

@@ -102,11 +102,11 @@ bool decode(const unsigned char* at, std::size_t avail, Entry& e, std::size_t& l
     const Texts t{at[30], at[31], get16(at + 32), get16(at + 34), at[36]};
     if (t.caller >= NAME_SIZE || t.from >= ftn::POST_FROM || t.line1 >= ftn::POST_LINE ||
         t.line2 >= ftn::POST_LINE || t.origin >= ORIGIN_SIZE || HEAD_SIZE + t.total() + TAIL_SIZE != len ||
-        at[7] > static_cast<unsigned char>(Signed::handle) || get16(at + len - 2) != len ||
+        at[7] > static_cast<unsigned char>(ftn::Signed::handle) || get16(at + len - 2) != len ||
         get32(at + len - TAIL_SIZE) != kit::crc32(at, len - TAIL_SIZE))
         return false;
     Entry d;
-    d.how = static_cast<Signed>(at[7]);
+    d.how = static_cast<ftn::Signed>(at[7]);
     d.id = get32(at + 8);
     d.time = static_cast<std::int64_t>(get32(at + 12) | (static_cast<std::uint64_t>(get32(at + 16)) << 32));
     d.node = get16(at + 20);

@@ -18,16 +18,6 @@ namespace history {
 constexpr int NAME_SIZE = 36;    // the caller's name as the drop file gave it
 constexpr int ORIGIN_SIZE = 80;  // the board a post taken from another board came from
 
-// How the post was signed: the caller's answer to the identification question. For a post
-// taken from another board, the answer its caller gave there as that board tells it (unknown
-// when it does not); the record's origin names the board.
-enum class Signed : std::uint8_t {
-    unknown = 0,    // not known (a post stored by other means, another package's post)
-    anonymous = 1,  // answer 1: ANONYMOUS
-    real_name = 2,  // answer 2: the caller's name
-    handle = 3,     // answer 3: the caller's handle
-};
-
 // One post. Texts are the PC character set, ended inside their fields; caller is empty when
 // the sysop keeps no names (its key stays, so posting limits still know the caller).
 struct Entry {
@@ -36,7 +26,7 @@ struct Entry {
     std::uint16_t node = 0;
     std::uint16_t user_num = 0;   // the caller's record number on the BBS, from the drop file
     std::uint32_t caller_key = 0; // name_key of the caller's name
-    Signed how = Signed::unknown;
+    ftn::Signed how = ftn::Signed::unknown;  // for a post from another board, the origin names it
     std::int16_t colour = 0;      // the message's colour as the wall stores it
     std::array<char, NAME_SIZE> caller{};
     std::array<char, ftn::POST_FROM> from{};

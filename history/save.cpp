@@ -8,28 +8,28 @@
 #include "store/logfile.h"
 #include "store/outfile.h"
 #include "history/file.h"
+#include "store/companion.h"
 
 namespace history {
 
-Entry session_post(const char* from, const char* line1, const char* line2, int colour, Signed how,
-                   std::int64_t now, bool names) {
+Entry session_post(const ftn::WallPost& post, std::int64_t now, bool names) {
     Entry e;
     e.time = now;
     e.node = static_cast<std::uint16_t>(od_control.od_node);
     e.user_num = od_control.user_num;
     e.caller_key = name_key(od_control.user_name, sizeof od_control.user_name);
-    e.how = how;
-    e.colour = static_cast<std::int16_t>(colour);
+    e.how = post.signed_as;
+    e.colour = post.colour;
     if (names) put_text(e.caller, od_control.user_name, sizeof od_control.user_name);
-    put_text(e.from, from);
-    put_text(e.line1, line1);
-    put_text(e.line2, line2);
+    put_text(e.from, post.from);
+    put_text(e.line1, post.line1);
+    put_text(e.line2, post.line2);
     return e;
 }
 
 bool start_append(const char* wall_path, Append& a, int& err) {
     a = Append{};
-    a.path = path_for(wall_path);
+    a.path = store::companion_path(wall_path, store::Companion::history);
     store::LogFile log;
     if (!log.open_read(a.path.c_str())) {
         if (log.error() == ENOENT) return true;

@@ -18,8 +18,7 @@ namespace history {
 // The post of this session's caller as the history keeps it: the drop file's node, user
 // number and name (the name left out when names is false, its key kept), and the post as the
 // wall stores it.
-Entry session_post(const char* from, const char* line1, const char* line2, int colour, Signed how,
-                   std::int64_t now, bool names);
+Entry session_post(const ftn::WallPost& post, std::int64_t now, bool names);
 
 // Records a save appends: where they go and their bytes, each numbered.
 struct Append {

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "kit/crc32.h"
+#include "store/companion.h"
 #include "kit/path.h"
 #include "kit/regular_file.h"
 
@@ -34,7 +35,7 @@ constexpr std::size_t NAME = 8 + 4;
 constexpr std::size_t APPEND_FIELDS = 4 + 8;
 constexpr std::size_t HEADER = SIZES + NAME + APPEND_FIELDS;
 constexpr std::size_t TRAILER = 4;
-constexpr char SUFFIX[] = ".journal";
+const std::string_view SUFFIX = suffix_of(Companion::journal);
 constexpr std::uint64_t NO_APPEND = ~std::uint64_t{0};
 
 struct Layout {
@@ -67,8 +68,8 @@ void put64(unsigned char* at, std::uint64_t v) {
 
 // The record file's real path, as the journal's name was made from it.
 std::uint32_t file_path_crc(const std::string& journal_path) {
-    const std::size_t len = journal_path.size() >= sizeof SUFFIX - 1
-                                ? journal_path.size() - (sizeof SUFFIX - 1)
+    const std::size_t len = journal_path.size() >= SUFFIX.size()
+                                ? journal_path.size() - (SUFFIX.size())
                                 : journal_path.size();
     return kit::crc32(journal_path.data(), len);
 }
@@ -110,12 +111,6 @@ bool write_all(int fd, iovec* iov, int count) {
 }
 
 }  // namespace
-
-std::string path_for(const char* file_path) {
-    kit::path_buf real{};
-    const char* base = ::realpath(file_path, real.data()) ? real.data() : file_path;
-    return std::string(base) + SUFFIX;
-}
 
 bool write(const std::string& path, const struct stat& file, const void* before,
            std::size_t before_len, const void* after, std::size_t n, const Append* append) {

@@ -16,9 +16,7 @@
 
 namespace store::journal {
 
-// The journal's name: the file's real path (symbolic links followed) with ".journal" added,
-// so every name that leads to the file through a link finds the same journal.
-std::string path_for(const char* file_path);
+// The journal's name is the file's companion (store/companion.h, Companion::journal).
 
 // An append to the companion log made in the same save: the bytes go at offset at (the log's
 // end of whole records before the save), and the log ends after them.

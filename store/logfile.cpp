@@ -102,10 +102,4 @@ bool LogFile::write_end(long long at, const void* data, std::size_t n) {
     return false;
 }
 
-std::string beside_real(const char* path, const char* suffix) {
-    kit::path_buf real{};
-    const char* base = ::realpath(path, real.data()) ? real.data() : path;
-    return std::string(base) + suffix;
-}
-
 }  // namespace store

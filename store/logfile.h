@@ -46,8 +46,4 @@ private:
 // none for others.
 inline unsigned private_mode(unsigned like) { return like & 0660; }
 
-// The real path of the file at path (symbolic links followed) with suffix added: every name that
-// leads to the file finds the same companion. The path as given when it cannot be resolved.
-std::string beside_real(const char* path, const char* suffix);
-
 }  // namespace store

@@ -19,6 +19,7 @@
 #include "store/logfile.h"
 #include "kit/regular_file.h"
 #include "kit/signals.h"
+#include "store/companion.h"
 
 namespace store {
 namespace {
@@ -72,7 +73,7 @@ bool RecordFile::open_update(const char* path) {
     close();
     fd_ = kit::open_regular(path, O_RDWR, error_);
     if (fd_ >= 0) {
-        journal_ = journal::path_for(path);
+        journal_ = companion_path(path, Companion::journal);
         path_ = path;
     }
     return fd_ >= 0;
@@ -263,7 +264,7 @@ bool RecordFile::write_record(const void* before, std::size_t before_len, const 
 
 bool journal_exists(const char* path) {
     struct stat st {};
-    return ::lstat(journal::path_for(path).c_str(), &st) == 0;
+    return ::lstat(companion_path(path, Companion::journal).c_str(), &st) == 0;
 }
 
 CreateResult create_record_file(const char* path, const void* data, std::size_t n, int& error) {
@@ -271,7 +272,7 @@ CreateResult create_record_file(const char* path, const void* data, std::size_t 
     // made where it points.
     RecordFile made;
     made.fd_ = kit::open_regular(path, O_RDWR | O_CREAT | O_EXCL, error);
-    made.journal_ = journal::path_for(path);
+    made.journal_ = companion_path(path, Companion::journal);
     if (made.fd_ < 0) return error == EEXIST ? CreateResult::exists : CreateResult::failed;
     // Another node may already have found the empty file and saved into it: only a file that is
     // still empty, under the lock, gets the first record.

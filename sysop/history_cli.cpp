@@ -13,6 +13,7 @@
 #include "sysop/cli.h"
 #include "history/file.h"
 #include "history/save.h"
+#include "store/companion.h"
 
 namespace sysop {
 namespace {
@@ -36,7 +37,7 @@ std::optional<Failure> range_of(const Args& args, Range& range) {
 // (what an earlier count saw) and is set to where the walk's records end.
 std::optional<Failure> each_post(const std::string& wall, const Range& range, bool newest_first,
                                  const std::function<bool(const HistoryPost&)>& each, long long* upto = nullptr) {
-    const std::string path = history::path_for(wall.c_str());
+    const std::string path = store::companion_path(wall.c_str(), store::Companion::history);
     store::LogFile log;
     if (!log.open_read(path.c_str())) {
         if (log.error() == ENOENT) return std::nullopt;
@@ -173,7 +174,7 @@ std::optional<Failure> delete_posts(const std::string& wall, const std::vector<s
             return Failure{USAGE, "'" + w + "' is not a post's number"};
         ids.insert(static_cast<std::uint32_t>(std::strtoul(w.c_str(), nullptr, 10)));
     }
-    const std::string path = history::path_for(wall.c_str());
+    const std::string path = store::companion_path(wall.c_str(), store::Companion::history);
     std::optional<Failure> failed;
     // Under the wall's lock, so that no save appends meanwhile; the wall itself is not written.
     auto f = change_wall(wall, [&](fileStruct&, std::string& refused) {

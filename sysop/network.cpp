@@ -20,6 +20,7 @@
 #include "wall/net_settings.h"
 #include "echo/state.h"
 #include "wall/wallfile.h"
+#include "store/companion.h"
 
 namespace sysop {
 namespace {
@@ -117,7 +118,7 @@ std::optional<Failure> send_pending(const std::string& wall) {
         return Failure{outcome == wallfile::Outcome::lock_refused ? LOCKED : NOT_WRITTEN,
                        "cannot take the wall " + wall + ": " + system_text(err)};
     if (!r.kept)
-        return Failure{NOT_WRITTEN, "cannot write " + netstate::pending_path(wall.c_str()) + ": " +
+        return Failure{NOT_WRITTEN, "cannot write " + store::companion_path(wall.c_str(), store::Companion::pending) + ": " +
                                         system_text(r.kept_err) + "; packets sent may be sent again"};
     if (auto f = write_output(std::nullopt, "Sent " + std::to_string(r.sent) + ", " + std::to_string(r.left) +
                                                 " still pending.\n"))

@@ -10,6 +10,7 @@
 #include "history/file.h"
 #include "wall/history_settings.h"
 #include "wall/wallfile.h"
+#include "store/companion.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ bool posting_refused(Refusal& refusal) {
     kit::path_buf wall{};
     wallfile::wall_path(wall.data(), wall.size());
     store::LogFile log;
-    log.open_read(history::path_for(wall.data()).c_str());  // none yet: no posts
+    log.open_read(store::companion_path(wall.data(), store::Companion::history).c_str());  // none yet: no posts
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     const postlimit::Verdict v = check_posting(log, who, now);
     if (v.reason == postlimit::Reason::none) return false;

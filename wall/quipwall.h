@@ -72,13 +72,13 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
 // Whether the posting limits let the caller post now; when not, the caller is told when they
 // may post again, in the refusal window's place (or as lines for an ASCII caller).
 bool may_post_now();
-void packEm();
 // A post as the history and the network carry it, from the wall's fields.
 ftn::WallPost post_of(const char* from, const char* line1, const char* line2, int colour, ftn::Signed how);
 // A save's change of the record: the count fitted to the limit, the oldest dropped when full,
-// the message added; and the slots moved down by one (what packEm does to the wall in memory).
+// the message added.
 void add_to_wall(fileStruct& rec, const char* from, const char* line1, const char* line2, int colour);
-void pack_record(fileStruct& rec);
+// The slots moved down by one, the oldest message dropped: the shift a save makes on a full wall.
+void packEm(fileStruct& rec);
 
 // Rendering of stored lines.
 // A message's two lines at rows row + 1 and row + 2, in the colours the sender chose.

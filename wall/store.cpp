@@ -22,6 +22,7 @@
 #include "wall/quipwall.h"
 #include "wall/stored_line.h"
 #include "wall/wallfile.h"
+#include "store/companion.h"
 
 namespace {
 
@@ -41,16 +42,8 @@ void console_error(const char* what, int err) {
 
 int effective_limit() { return std::clamp<int>(maxMsgNum, 0, LAST_SLOT); }
 
-history::Signed signed_as(char ident) {
-    switch (ident) {
-    case '1': return history::Signed::anonymous;
-    case '2': return history::Signed::real_name;
-    case '3': return history::Signed::handle;
-    default: return history::Signed::unknown;
-    }
-}
-
-ftn::Signed net_signed(char ident) {
+// How the post is signed, from the identification answer ('1' to '3', 0 when none was asked).
+ftn::Signed signed_of(char ident) {
     switch (ident) {
     case '1': return ftn::Signed::anonymous;
     case '2': return ftn::Signed::real_name;
@@ -67,7 +60,7 @@ postlimit::Verdict limits_under_lock(const char* wall, std::int64_t now) {
     const postlimit::Settings& s = history_settings.limits;
     if (!postlimit::active(s) || who.security >= s.sysop_level) return {};
     store::LogFile log;
-    log.open_read(history::path_for(wall).c_str());
+    log.open_read(store::companion_path(wall, store::Companion::history).c_str());
     return check_posting(log, who, now);
 }
 
@@ -88,13 +81,14 @@ constexpr wallfile::Hooks DOOR_WAITS{kit::watched_pause, no_locking};
 
 }  // namespace
 
-// Steps 6 and 7 of a save: fit the count to the limit, drop the oldest when full, add the new.
+// A save's change of the record: fit the count to the limit, drop the oldest when full (packEm),
+// add the new message in the slot after the last.
 void add_to_wall(fileStruct& rec, const char* from, const char* line1, const char* line2, int colour) {
     const int limit = effective_limit();
     if (rec.numOfRecs > limit) rec.numOfRecs = static_cast<std::int16_t>(limit);
     if (rec.numOfRecs == limit) {
         --rec.numOfRecs;
-        pack_record(rec);
+        packEm(rec);
     }
     ++rec.numOfRecs;
     const int slot = rec.numOfRecs;
@@ -114,9 +108,7 @@ ftn::WallPost post_of(const char* from, const char* line1, const char* line2, in
     return p;
 }
 
-void packEm() { pack_record(*fileptr); }
-
-void pack_record(fileStruct& rec) {
+void packEm(fileStruct& rec) {
     const int limit = effective_limit();
     for (int k = 0; k < limit; ++k) {
         rec.mesgColor[k] = rec.mesgColor[k + 1];
@@ -147,6 +139,8 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
     int err = 0;
     postlimit::Verdict refused;
     std::int64_t now = 0;
+    // The post as the history and the echo take it, made once.
+    const ftn::WallPost post = post_of(addfrom, addline1, addline2, addmsgColor, signed_of(post_ident));
     // The one hook of the history in a save: the post goes into the wall and its history
     // together (see wallfile::change_with_history), unless the limits turn it away.
     const wallfile::Outcome outcome = wallfile::change_with_history(
@@ -156,8 +150,7 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
             refused = limits_under_lock(path.data(), now);
             if (refused.reason != postlimit::Reason::none) return false;
             add_to_wall(rec, addfrom, addline1, addline2, addmsgColor);
-            added.push_back(history::session_post(addfrom, addline1, addline2, addmsgColor, signed_as(post_ident),
-                                                  now, history_settings.names));
+            added.push_back(history::session_post(post, now, history_settings.names));
             // The one hook of the echo: the post's MSGID serial, taken under the same lock.
             if (wall_additions.post_saving) wall_additions.post_saving(path.data(), now);
             return true;
@@ -169,10 +162,7 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
     }
     switch (outcome) {
     case wallfile::Outcome::stored:
-        if (wall_additions.post_stored)
-            wall_additions.post_stored(path.data(),
-                                       post_of(addfrom, addline1, addline2, addmsgColor, net_signed(post_ident)),
-                                       DOOR_WAITS);
+        if (wall_additions.post_stored) wall_additions.post_stored(path.data(), post, DOOR_WAITS);
         return true;
     case wallfile::Outcome::not_writable:
     case wallfile::Outcome::open_failed:

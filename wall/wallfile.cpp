@@ -20,6 +20,7 @@
 #include "history/save.h"
 #include "wall/history_settings.h"
 #include "wall/post_check.h"
+#include "store/companion.h"
 
 // The file is the in-memory record byte for byte, and its integers are little-endian.
 static_assert(std::endian::native == std::endian::little,
@@ -65,7 +66,7 @@ void history_not_written(const std::string& path, int err) {
 // in the wall alone, as without a journal, and the sysop is told.
 bool history_usable(const char* path, history::Append& append, int& err) {
     store::LogFile log;
-    if (!log.open_update(history::path_for(path).c_str(), path)) {
+    if (!log.open_update(store::companion_path(path, store::Companion::history).c_str(), path)) {
         err = log.error();
         return false;
     }
@@ -131,7 +132,7 @@ bool read(const char* path, fileStruct& rec, pause_fn pause, int& err) {
     }
     store::RecordFile locked;
     if (locked.open_update(path) && lock(locked, pause) != store::LockResult::refused) {
-        locked.set_companion(history::path_for(path));
+        locked.set_companion(store::companion_path(path, store::Companion::history));
         locked.recover(sizeof rec);
         return read_into(locked, rec);
     }
@@ -189,7 +190,7 @@ Outcome change_with_history(const char* path, fileStruct& rec, const Hooks& hook
     if (locked == store::LockResult::unavailable) hooks.no_locking();
     // Holding the wall, no other save is under way: one cut short is finished or undone first,
     // in the history too. One that cannot be finished leaves the save undone.
-    wall.set_companion(history::path_for(path));
+    wall.set_companion(store::companion_path(path, store::Companion::history));
     if (wall.recover(sizeof rec) == store::Recovery::failed) {
         err = wall.error();
         return Outcome::write_failed;
@@ -216,7 +217,7 @@ Outcome change_with_history(const char* path, fileStruct& rec, const Hooks& hook
             rec = as_read;
             return Outcome::write_failed;
         }
-        if (!appends) history_not_written(history::path_for(path), history_err);
+        if (!appends) history_not_written(store::companion_path(path, store::Companion::history), history_err);
     }
     if (appends)
         for (history::Entry& e : added) history::add(append, e);

@@ -13,6 +13,7 @@
 #include "door/doorkit.h"
 #include "history/file.h"
 #include "history/save.h"
+#include "store/companion.h"
 
 using store_test::StoreTest;
 
@@ -141,13 +142,13 @@ TEST_F(HistoryFileTest, TheHistoryLiesBesideTheWallsRealFile) {
     write_wall(fileStruct{});
     std::filesystem::rename("QUIPWALL.DAT", "shared/wall.dat");
     std::filesystem::create_symlink("shared/wall.dat", "QUIPWALL.DAT");
-    EXPECT_EQ(history::path_for("QUIPWALL.DAT"),
+    EXPECT_EQ(store::companion_path("QUIPWALL.DAT", store::Companion::history),
               (std::filesystem::canonical(dir_) / "shared" / "wall.dat.history").string());
     // A link at the history's own name is followed as the wall's is.
     std::filesystem::create_directory("kept");
     std::ofstream("kept/history");
     std::filesystem::create_symlink("../kept/history", "shared/wall.dat.history");
-    EXPECT_EQ(history::path_for("QUIPWALL.DAT"), (std::filesystem::canonical(dir_) / "kept" / "history").string());
+    EXPECT_EQ(store::companion_path("QUIPWALL.DAT", store::Companion::history), (std::filesystem::canonical(dir_) / "kept" / "history").string());
 }
 
 namespace {
@@ -252,7 +253,7 @@ TEST_F(HistoryFileTest, ASessionsPostRecordsItsCaller) {
     od_control.od_node = 3;
     for (bool names : {true, false}) {
         const history::Entry e =
-            history::session_post("ANONYMOUS", "one", "two", 7, history::Signed::anonymous, 1234, names);
+            history::session_post(ftn::WallPost{"ANONYMOUS", "one", "two", 7, ftn::Signed::anonymous}, 1234, names);
         EXPECT_EQ(e.node, 3);
         EXPECT_EQ(e.user_num, 77);
         EXPECT_EQ(e.time, 1234);
@@ -260,6 +261,6 @@ TEST_F(HistoryFileTest, ASessionsPostRecordsItsCaller) {
         EXPECT_EQ(std::string(e.caller.data()), names ? "Jo Caller" : "");
         EXPECT_EQ(std::string(e.from.data()), "ANONYMOUS");
         EXPECT_EQ(std::string(e.line1.data()) + "/" + e.line2.data(), "one/two");
-        EXPECT_EQ(e.how, history::Signed::anonymous);
+        EXPECT_EQ(e.how, ftn::Signed::anonymous);
     }
 }

@@ -22,7 +22,7 @@ history::Entry entry(std::uint32_t id, const std::string& caller, const std::str
     e.node = static_cast<std::uint16_t>(id % 7 + 1);
     e.user_num = static_cast<std::uint16_t>(100 + id);
     e.caller_key = history::name_key(caller.c_str(), caller.size());
-    e.how = static_cast<history::Signed>(id % 4);
+    e.how = static_cast<ftn::Signed>(id % 4);
     e.colour = static_cast<std::int16_t>(id % 16);
     history::put_text(e.caller, caller.c_str());
     history::put_text(e.from, from.c_str());

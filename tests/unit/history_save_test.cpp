@@ -145,13 +145,13 @@ TEST_F(HistorySaveTest, ASavedPostIsRecordedWithItsCallerAndSignature) {
     struct Case {
         bool names;
         char ident;
-        history::Signed how;
+        ftn::Signed how;
         const char* caller;
     };
     const Case cases[] = {
-        {true, '1', history::Signed::anonymous, "Jo Caller"},
-        {true, '3', history::Signed::handle, "Jo Caller"},
-        {false, '2', history::Signed::real_name, ""},
+        {true, '1', ftn::Signed::anonymous, "Jo Caller"},
+        {true, '3', ftn::Signed::handle, "Jo Caller"},
+        {false, '2', ftn::Signed::real_name, ""},
     };
     write_wall(fileStruct{});
     load_wall();
@@ -233,7 +233,7 @@ TEST_F(HistorySaveTest, APostFromAnotherBoardIsRecordedWithItsOrigin) {
             put_message(rec, ++rec.numOfRecs, "Far Caller", 7);
             history::Entry e;
             e.time = 1800000000;
-            e.how = history::Signed::handle;
+            e.how = ftn::Signed::handle;
             e.colour = 7;
             history::put_text(e.from, rec.from[rec.numOfRecs], FROM_SIZE);
             history::put_text(e.line1, rec.line1[rec.numOfRecs], LINE_SIZE);
@@ -251,7 +251,7 @@ TEST_F(HistorySaveTest, APostFromAnotherBoardIsRecordedWithItsOrigin) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].id, 2u);
     EXPECT_EQ(std::string(entries[1].origin.data()), "Far Board (99:1/200)");
-    EXPECT_EQ(entries[1].how, history::Signed::handle);
+    EXPECT_EQ(entries[1].how, ftn::Signed::handle);
     EXPECT_EQ(std::string(entries[1].caller.data()), "");
     EXPECT_EQ(std::string(entries[1].line1.data()), "first Far Caller");
 }

@@ -31,6 +31,7 @@
 #include "wall/quipwall.h"
 #include "wall/stored_line.h"
 #include "wall/wallfile.h"
+#include "store/companion.h"
 
 namespace {
 
@@ -473,7 +474,7 @@ TEST_F(SysopRepair, CheckFindsASaveCutShortAndRepairFinishesIt) {
     write_wall(before);
     struct stat st {};
     ASSERT_EQ(::stat("QUIPWALL.DAT", &st), 0);
-    ASSERT_TRUE(store::journal::write(store::journal::path_for("QUIPWALL.DAT"), st, &before, sizeof before, &after,
+    ASSERT_TRUE(store::journal::write(store::companion_path("QUIPWALL.DAT", store::Companion::journal), st, &before, sizeof before, &after,
                                     sizeof after));
     std::string cut(reinterpret_cast<const char*>(&before), sizeof before);
     std::memcpy(cut.data(), &after, sizeof after / 2);
