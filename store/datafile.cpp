@@ -52,18 +52,10 @@ std::uint64_t DataFile::size() {
 
 bool DataFile::read_at(std::uint64_t offset, void* buf, std::size_t n) {
     if (fd_ < 0) return false;
-    auto* p = static_cast<char*>(buf);
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd_, p + got, n - got, static_cast<off_t>(offset + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            error_ = r < 0 ? errno : 0;
-            return false;
-        }
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
+    const long got = kit::pread_whole(fd_, buf, n, static_cast<off_t>(offset));
+    if (got == static_cast<long>(n)) return true;
+    error_ = got < 0 ? errno : 0;  // 0: the file ends before them
+    return false;
 }
 
 bool DataFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
@@ -75,28 +67,9 @@ bool DataFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
 
 LockResult DataFile::lock(std::uint64_t start, std::uint64_t len) {
     if (fd_ < 0) return LockResult::unavailable;
-    struct flock fl {};
-    fl.l_type = update_ ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(start);
-    fl.l_len = static_cast<off_t>(len);
-    auto set_lock = [&](int command) {
-        int r;
-        do {
-            r = ::fcntl(fd_, command, &fl);
-        } while (r < 0 && errno == EINTR);
-        return r;
-    };
-    int r = -1;
-    bool tried = false;
-#ifdef F_OFD_SETLK
-    r = set_lock(F_OFD_SETLK);
-    tried = !(r < 0 && errno == EINVAL);
-#endif
-    if (!tried) r = set_lock(F_SETLK);
-    if (r == 0) return LockResult::locked;
-    error_ = errno;
-    return (errno == EAGAIN || errno == EACCES) ? LockResult::refused : LockResult::unavailable;
+    const int err = kit::lock_range(fd_, update_ ? F_WRLCK : F_RDLCK, static_cast<off_t>(start), static_cast<off_t>(len));
+    if (err != 0) error_ = err;
+    return lock_result(err);
 }
 
 namespace {

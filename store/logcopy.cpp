@@ -24,16 +24,7 @@ constexpr std::time_t JUST_MADE_SECONDS = 5;
 // A lock of the type on the whole file, held by this open (not by the process, so another open
 // in the same process, or a process killed, never keeps it); false when another open holds a
 // lock that excludes it.
-bool lock_whole(int fd, short type) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
-    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
-    if (errno != EINVAL) return false;
-#endif
-    return ::fcntl(fd, F_SETLK, &fl) == 0;
-}
+bool lock_whole(int fd, short type) { return kit::lock_range(fd, type, 0, 0) == 0; }
 
 struct Split {
     std::string dir, base;

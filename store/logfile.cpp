@@ -78,19 +78,9 @@ bool LogFile::is_at(const char* path) {
 }
 
 long LogFile::read_at(long long at, void* buf, std::size_t n) {
-    char* p = static_cast<char*>(buf);
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd_, p + got, n - got, static_cast<off_t>(at + static_cast<long long>(got)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            error_ = errno;
-            return -1;
-        }
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return static_cast<long>(got);
+    const long got = kit::pread_whole(fd_, buf, n, static_cast<off_t>(at));
+    if (got < 0) error_ = errno;
+    return got;
 }
 
 bool LogFile::write_end(long long at, const void* data, std::size_t n) {

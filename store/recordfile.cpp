@@ -86,54 +86,18 @@ void RecordFile::close() {
 }
 
 long RecordFile::read_start(void* buf, std::size_t n) {
-    char* p = static_cast<char*>(buf);
-    std::size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(fd_, p + got, n - got, static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            error_ = errno;
-            return -1;
-        }
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return static_cast<long>(got);
+    const long got = kit::pread_whole(fd_, buf, n, 0);
+    if (got < 0) error_ = errno;
+    return got;
 }
 
 LockResult RecordFile::lock(std::size_t len) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = static_cast<off_t>(len);
-    auto set_lock = [&](int command) {
-        int r;
-        do {
-            r = ::fcntl(fd_, command, &fl);
-        } while (r < 0 && errno == EINTR);
-        return r;
-    };
-    int r = -1;
-    bool tried = false;
-#ifdef F_OFD_SETLK
-    // Locks of the open file, not of the process: closing another descriptor of the same file
-    // cannot drop them, and two opens in one process exclude each other as two nodes do.
-    r = set_lock(F_OFD_SETLK);
-    tried = !(r < 0 && errno == EINVAL);
-#endif
-    if (!tried) r = set_lock(F_SETLK);
-    if (r == 0) return LockResult::locked;
-    error_ = errno;
-    return (errno == EAGAIN || errno == EACCES) ? LockResult::refused : LockResult::unavailable;
+    const int err = kit::lock_range(fd_, F_WRLCK, 0, static_cast<off_t>(len));
+    if (err != 0) error_ = err;
+    return lock_result(err);
 }
 
 LockResult RecordFile::lock_within(std::size_t len, int ms) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = static_cast<off_t>(len);
     const kit::Line* line = kit::line_current();
     const kit::InterruptedWait bounded(ms, line ? line->input_fd() : -1);
     // The waiters queue first on a whole-file flock of their own opens: the system hands that
@@ -149,20 +113,11 @@ LockResult RecordFile::lock_within(std::size_t len, int ms) {
             return LockResult::refused;
         }  // a file system without flock: the record lock alone, as before
     }
-    // Not tried again on EINTR: the interruption is the bound, or a signal to act on.
-    int r = -1;
-    bool tried = false;
-#ifdef F_OFD_SETLKW
-    r = ::fcntl(fd_, F_OFD_SETLKW, &fl);
-    tried = !(r < 0 && errno == EINVAL);
-#endif
-    if (!tried) r = ::fcntl(fd_, F_SETLKW, &fl);
-    if (r == 0) return LockResult::locked;
-    error_ = errno;
+    const int err = kit::lock_range(fd_, F_WRLCK, 0, static_cast<off_t>(len), true);
+    if (err == 0) return LockResult::locked;
+    error_ = err;
     // EDEADLK: two nodes of one process waiting on each other's plain locks; given up as held.
-    return (errno == EINTR || errno == EDEADLK || errno == EAGAIN || errno == EACCES)
-               ? LockResult::refused
-               : LockResult::unavailable;
+    return err == EINTR || err == EDEADLK ? LockResult::refused : lock_result(err);
 }
 
 bool RecordFile::write_at_start(const void* data, std::size_t n) {

@@ -4,6 +4,7 @@
 // node that takes the lock. The file keeps its inode, links, owner, group, mode and ACL.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 
@@ -24,6 +25,12 @@ enum class Recovery {
     discarded,  // it was cut short or damaged, or the file has been saved since: thrown away
     failed,     // it could not be read or written into the file (error() tells why)
 };
+
+// What a lock's failure (kit::lock_range's errno, 0 for none) comes to.
+inline LockResult lock_result(int err) {
+    if (err == 0) return LockResult::locked;
+    return err == EAGAIN || err == EACCES ? LockResult::refused : LockResult::unavailable;
+}
 
 enum class CreateResult { created, exists, failed };
 
