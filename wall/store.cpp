@@ -1,24 +1,21 @@
-// The message store: the start-up load of QUIPWALL.DAT and the save that adds one message.
+// The message store: the start-up load of QUIPWALL.DAT and the save that adds one message
+// (what the caller is told when it fails: save_notice.cpp).
 // A save holds the wall locked from its re-read to its write and writes it in place through the
 // journal, so no other node's post is lost and a save cut short never leaves a damaged wall.
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "door/doorkit.h"
 #include "kit/kernel.h"
 #include "kit/path.h"
-#include "kit/screen.h"
-#include "kit/startlog.h"
-#include "kit/terminal.h"
 #include "kit/text_field.h"
 #include "history/file.h"
 #include "history/save.h"
 #include "wall/history_settings.h"
 #include "wall/additions.h"
 #include "wall/post_refusal.h"
+#include "wall/save_notice.h"
 #include "wall/quipwall.h"
 #include "wall/stored_line.h"
 #include "wall/wallfile.h"
@@ -26,19 +23,7 @@
 
 namespace {
 
-const char* const LOCK_FAILED = "lock failed please inform your sysop";
-const char* const NOT_STORED = "Sorry, the wall could not be written: your message was not stored.";
-
 using kit::path_buf;
-
-// For the sysop only (the console, the log), never where the caller may see it: the message
-// and the system's text.
-void console_error(const char* what, int err) {
-    phys_gotoxy(21, 21);
-    std::array<char, 160> line{};
-    std::snprintf(line.data(), line.size(), "%s: %s", what, std::strerror(err));
-    kit::tell_sysop(line.data());
-}
 
 int effective_limit() { return std::clamp<int>(maxMsgNum, 0, LAST_SLOT); }
 
@@ -64,20 +49,9 @@ postlimit::Verdict limits_under_lock(const char* wall, std::int64_t now) {
     return check_posting(log, who, now);
 }
 
-void show_lock_failed() {
-    od_set_cursor(21, 10);
-    od_printf("%s", LOCK_FAILED);
-}
-
-// No region locking on this system: the caller is told, and the save goes on.
-void no_locking() {
-    show_lock_failed();
-    any_key();
-}
-
 // The door's waits on the wall let the kernel run: a caller who hangs up, or a signal, ends
 // the session at once with the kernel's errorlevel, and the wall stays as it is.
-constexpr wallfile::Hooks DOOR_WAITS{kit::watched_pause, no_locking};
+constexpr wallfile::Hooks DOOR_WAITS{kit::watched_pause, tell_no_locking};
 
 }  // namespace
 
@@ -160,27 +134,10 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
         show_posting_refusal(refusal_of(refused, now));
         return false;
     }
-    switch (outcome) {
-    case wallfile::Outcome::stored:
+    if (outcome == wallfile::Outcome::stored) {
         if (wall_additions.post_stored) wall_additions.post_stored(path.data(), post, DOOR_WAITS);
         return true;
-    case wallfile::Outcome::not_writable:
-    case wallfile::Outcome::open_failed:
-        console_error("Open Error", err);
-        break;
-    case wallfile::Outcome::lock_refused:
-        show_lock_failed();
-        break;
-    case wallfile::Outcome::write_failed:
-        console_error("error writing", err);
-        break;
     }
-    // Nothing is held any more: the caller may take the time to read this.
-    if (kit::caller_full_screen())
-        od_set_cursor(22, 10);
-    else
-        od_printf("\n\r");
-    od_printf("%s", NOT_STORED);
-    any_key();
+    tell_not_stored(outcome, err);
     return false;
 }
