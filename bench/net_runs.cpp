@@ -91,8 +91,8 @@ void import_runs() {
         std::snprintf(net_settings.jam_base, sizeof net_settings.jam_base, "%s/quipwall", dir.path().c_str());
         write_base(net_settings.jam_base, make_base(1000));
         auto t0 = clock_type::now();
-        const NetImport r = net_import("QUIPWALL.DAT", net_settings, wallfile::Hooks{no_pause, no_locks},
-                                       static_cast<std::int64_t>(std::time(nullptr)), NetImportRun::all);
+        const echo::NetImport r = echo::net_import("QUIPWALL.DAT", net_settings, wallfile::Hooks{no_pause, no_locks},
+                                       static_cast<std::int64_t>(std::time(nullptr)), echo::NetImportRun::all);
         imports.push_back(ms_since(t0));
         all_taken = all_taken && r.taken == 1000;
         t0 = clock_type::now();
@@ -245,13 +245,13 @@ void backlog_runs() {
     }
     // One batch's import, as the start takes it, measured in the same directories' way.
     const harness::TempDir one("quipwall-bench-net");
-    if (!prepare(one, make_base(static_cast<int>(NET_BATCH)))) return;
+    if (!prepare(one, make_base(static_cast<int>(echo::NET_BATCH)))) return;
     const ToolRun batch = tool_import(one);
     const double w = median(with), wo = median(without);
     add_row({"Start to the RIP query with 100,000 network posts waiting (one batch taken)",
              fmt("%.2f ms (median of 7)", w),
              fmt("%.2f ms (the same start with none waiting); %.1f ms (network import of one batch, %zu)", wo,
-                 batch.ms, NET_BATCH),
+                 batch.ms, echo::NET_BATCH),
              "within the start with none plus one batch",
              verdict(w > 0 && wo > 0 && batch.ms > 0 && w <= wo + batch.ms)});
 }

@@ -18,6 +18,8 @@
 #include "echo/state.h"
 #include "wall/stored_line.h"
 
+namespace echo {
+
 namespace {
 
 // The MSGID's value for the board's serial, as the packet carries it.
@@ -40,17 +42,17 @@ void note(const char* what, int err) {
 void net_export_reserve(const char* wall, const NetSettings& s, std::int64_t now, NetExport& out) {
     out = NetExport{};
     if (!net_exports(s)) return;
-    netstate::State state = netstate::read_state(wall);
+    echo::state::State state = echo::state::read_state(wall);
     state.serial = ftn::next_serial(state.serial, now);
     int err = 0;
     // A serial that cannot be kept would be given again: the post then stays on this board.
-    if (!netstate::write_state(wall, state, err)) {
+    if (!echo::state::write_state(wall, state, err)) {
         note("The post is not sent to the echo: the MSGID serial cannot be kept", err);
         return;
     }
-    ftn::SeenSet seen = netstate::read_seen(wall);
+    ftn::SeenSet seen = echo::state::read_seen(wall);
     ftn::remember(seen, ftn::msgid_key(msgid_of(s.address, state.serial)));
-    if (!netstate::write_seen(wall, seen, err)) note("The seen MSGIDs cannot be written", err);
+    if (!echo::state::write_seen(wall, seen, err)) note("The seen MSGIDs cannot be written", err);
     out.reserved = true;
     out.serial = state.serial;
     out.time = now;
@@ -84,7 +86,7 @@ std::string net_place_reason(const NetSettings& s, int err) {
 
 PendingSent net_send_pending_locked(const char* wall, const NetSettings& s) {
     PendingSent out;
-    std::vector<netstate::Pending> list = netstate::read_pending(wall);
+    std::vector<echo::state::Pending> list = echo::state::read_pending(wall);
     // In order: the first that cannot be placed keeps itself and every later one waiting.
     std::size_t i = 0;
     for (; i < list.size(); ++i) {
@@ -98,7 +100,7 @@ PendingSent net_send_pending_locked(const char* wall, const NetSettings& s) {
     out.left = list.size() - i;
     if (out.sent > 0) {
         list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(i));
-        out.kept = netstate::write_pending(wall, list, out.kept_err);
+        out.kept = echo::state::write_pending(wall, list, out.kept_err);
     }
     return out;
 }
@@ -113,7 +115,7 @@ bool net_export_send(const char* wall, const NetSettings& s, const NetExport& re
     }
     int err = 0;
     // Packets kept pending go out first, in order; this one goes after them.
-    if (!netstate::any_pending(wall) && net_place_packet(s, reserved.serial, packet, err)) return true;
+    if (!echo::state::any_pending(wall) && net_place_packet(s, reserved.serial, packet, err)) return true;
     std::string reason = err != 0 ? net_place_reason(s, err) : std::string();
     fileStruct scratch{};
     int kept_err = 0;
@@ -128,7 +130,7 @@ bool net_export_send(const char* wall, const NetSettings& s, const NetExport& re
         }
         if (before.left > 0) place_err = before.place_err;
         if (place_err != 0) reason = net_place_reason(s, place_err);
-        kept = netstate::append_pending(wall, netstate::Pending{reserved.serial, reserved.time, reason, packet},
+        kept = echo::state::append_pending(wall, echo::state::Pending{reserved.serial, reserved.time, reason, packet},
                                         kept_err);
         return false;
     }, err);
@@ -139,3 +141,5 @@ bool net_export_send(const char* wall, const NetSettings& s, const NetExport& re
     if (!kept) note("The post's packet cannot be kept pending either", kept_err != 0 ? kept_err : err);
     return false;
 }
+
+}  // namespace echo

@@ -12,6 +12,8 @@
 #include "wall/net_settings.h"
 #include "wall/wallfile.h"
 
+namespace echo {
+
 struct NetExport {
     bool reserved = false;       // a serial was taken: the post goes out
     std::uint32_t serial = 0;
@@ -50,3 +52,5 @@ bool net_post_packet(const NetSettings& s, const ftn::WallPost& post, std::uint3
 
 // A packet into the packet directory under its serial's name; false with err set.
 bool net_place_packet(const NetSettings& s, std::uint32_t serial, const std::string& packet, int& err);
+
+}  // namespace echo

@@ -25,6 +25,8 @@
 #include "kit/crc32.h"
 #include "store/companion.h"
 
+namespace echo {
+
 namespace {
 
 // A tosser holds the base while it tosses: the sysop's import waits for this long at most.
@@ -93,7 +95,7 @@ void net_origin(const ftn::NetPost& p, char* out, std::size_t cap) {
 namespace {
 
 // The base's place for an import: the wall's own, or the lastread record a tosser kept for it.
-std::uint32_t place_in(JamBase& base, std::uint32_t reader, const netstate::State& state) {
+std::uint32_t place_in(JamBase& base, std::uint32_t reader, const echo::state::State& state) {
     return state.position != 0 ? state.position : base.last_read(reader);
 }
 
@@ -123,7 +125,7 @@ Read read_batch(const char* wall, const NetSettings& s, const wallfile::Hooks& h
                             : " stayed locked by the tosser");
         return Read::locked;
     }
-    const netstate::State state = netstate::read_state(wall);
+    const echo::state::State state = echo::state::read_state(wall);
     b.from_state = state.position;
     std::uint32_t position = place_in(base, reader_crc(wall), state);
     std::size_t delivered = 0;
@@ -173,7 +175,7 @@ std::uint32_t wall_crc(const fileStruct& rec) { return kit::crc32(&rec, sizeof r
 // Whether the save of a batch left behind has landed, the wall (rec) as it is after the
 // lock's recovery: its first history record is there under the id it was to get, or (with no
 // history kept) the wall is as that save wrote it.
-bool landed(const char* wall, const fileStruct& rec, const netstate::Importing& m) {
+bool landed(const char* wall, const fileStruct& rec, const echo::state::Importing& m) {
     if (m.first_id != 0) {
         store::LogFile log;
         std::vector<unsigned char> bytes;
@@ -192,25 +194,25 @@ bool landed(const char* wall, const fileStruct& rec, const netstate::Importing& 
 
 // Marks a batch whose save has landed (or that had nothing to save): its MSGIDs remembered,
 // then the base's place and the counts, once (the state keeps the last batch's token).
-bool mark(const char* wall, const netstate::Importing& m, bool first, std::int64_t now, std::string& error) {
+bool mark(const char* wall, const echo::state::Importing& m, bool first, std::int64_t now, std::string& error) {
     int err = 0;
     if (!m.keys.empty()) {
-        ftn::SeenSet seen = netstate::read_seen(wall);
+        ftn::SeenSet seen = echo::state::read_seen(wall);
         for (const std::uint64_t k : m.keys) ftn::remember(seen, k);
-        if (!netstate::write_seen(wall, seen, err)) {
+        if (!echo::state::write_seen(wall, seen, err)) {
             error = std::string("cannot write the seen MSGIDs: ") + std::strerror(err);
             return false;
         }
     }
-    netstate::State state = netstate::read_state(wall);
+    echo::state::State state = echo::state::read_state(wall);
     if (state.applied == m.token && m.token != 0) return true;
     state.position = m.position;
-    if (first) state.last = netstate::Counts{};
-    netstate::add_counts(state.last, m.counts);
-    netstate::add_counts(state.total, m.counts);
+    if (first) state.last = echo::state::Counts{};
+    echo::state::add_counts(state.last, m.counts);
+    echo::state::add_counts(state.total, m.counts);
     state.last_import = now;
     state.applied = m.token;
-    if (!netstate::write_state(wall, state, err)) {
+    if (!echo::state::write_state(wall, state, err)) {
         error = std::string("cannot write the echo's state beside the wall: ") + std::strerror(err);
         return false;
     }
@@ -220,11 +222,11 @@ bool mark(const char* wall, const netstate::Importing& m, bool first, std::int64
 // Under the wall's lock: a batch left behind by an import that was stopped or failed is marked
 // when its save landed and dropped when it did not. True when there was one.
 bool settle_left_batch(const char* wall, const fileStruct& rec, std::int64_t now, std::string& error) {
-    netstate::Importing m;
-    if (!netstate::read_importing(wall, m)) return false;
+    echo::state::Importing m;
+    if (!echo::state::read_importing(wall, m)) return false;
     if (landed(wall, rec, m) && !mark(wall, m, false, now, error)) return true;
     int err = 0;
-    if (!netstate::clear_importing(wall, err))
+    if (!echo::state::clear_importing(wall, err))
         error = "cannot clear " + store::companion_path(wall, store::Companion::import) + ": " + std::strerror(err);
     return true;
 }
@@ -236,7 +238,7 @@ std::uint64_t new_token() {
     return t;
 }
 
-void tally(NetImport& r, const netstate::Counts& c) {
+void tally(NetImport& r, const echo::state::Counts& c) {
     r.read += c.read;
     r.taken += c.taken;
     r.too_old += c.too_old;
@@ -263,7 +265,7 @@ Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks&
     result.ran = true;
     if (b.to == b.from_state && b.posts.empty() && b.other == 0) return Step::nothing;
 
-    netstate::Importing m;
+    echo::state::Importing m;
     m.token = new_token();
     m.position = b.to;
     m.counts.other = b.other;
@@ -276,12 +278,12 @@ Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks&
         [&](fileStruct& r, std::vector<history::Entry>& added) {
             // A batch another import left, or one it marked since this one was read: read again.
             if (settle_left_batch(wall, r, now, result.error) ||
-                netstate::read_state(wall).position != b.from_state) {
+                echo::state::read_state(wall).position != b.from_state) {
                 again = true;
                 return false;
             }
             const fileStruct as_read = r;
-            ftn::SeenSet seen = netstate::read_seen(wall);
+            ftn::SeenSet seen = echo::state::read_seen(wall);
             std::vector<std::int64_t> times;
             const int limit = std::clamp<int>(maxMsgNum, 0, LAST_SLOT);
             for (const ftn::NetPost& p : b.posts) {
@@ -337,7 +339,7 @@ Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks&
             m.wall_changed = std::memcmp(&r, &as_read, sizeof r) != 0;
             // Written before the save: whoever finds it after a stop tells whether it landed.
             int mark_err = 0;
-            if (!netstate::write_importing(wall, m, mark_err)) {
+            if (!echo::state::write_importing(wall, m, mark_err)) {
                 result.error = "cannot write " + store::companion_path(wall, store::Companion::import) + ": " + std::strerror(mark_err);
                 return false;
             }
@@ -354,15 +356,15 @@ Step import_batch(const char* wall, const NetSettings& s, const wallfile::Hooks&
     }
     // The save has landed (or there was nothing to save): the batch is marked.
     const wallfile::Outcome marked = wallfile::change(wall, rec, hooks, [&](fileStruct&) {
-        netstate::Importing left;
+        echo::state::Importing left;
         if (saving) {
-            if (!netstate::read_importing(wall, left) || left.token != m.token) return false;  // marked already
-        } else if (netstate::read_state(wall).position != b.from_state) {
+            if (!echo::state::read_importing(wall, left) || left.token != m.token) return false;  // marked already
+        } else if (echo::state::read_state(wall).position != b.from_state) {
             return false;  // another import read and marked these
         }
         if (mark(wall, m, first, now, result.error) && saving) {
             int clear_err = 0;
-            if (!netstate::clear_importing(wall, clear_err))
+            if (!echo::state::clear_importing(wall, clear_err))
                 result.error = "cannot clear " + store::companion_path(wall, store::Companion::import) + ": " + std::strerror(clear_err);
         }
         return false;
@@ -407,3 +409,5 @@ NetImport net_import(const char* wall, const NetSettings& s, const wallfile::Hoo
         if (!result.more || run == NetImportRun::session) return result;
     }
 }
+
+}  // namespace echo

@@ -14,6 +14,8 @@
 #include "wall/net_settings.h"
 #include "wall/wallfile.h"
 
+namespace echo {
+
 // The messages one batch reads from the base at most (wall posts and other traffic alike).
 constexpr std::size_t NET_BATCH = 500;
 
@@ -47,3 +49,5 @@ void net_sender(const ftn::NetPost& p, char (&out)[FROM_SIZE]);
 
 // The history's origin of a network post: "Board (zone:net/node)", or what of it is known.
 void net_origin(const ftn::NetPost& p, char* out, std::size_t cap);
+
+}  // namespace echo

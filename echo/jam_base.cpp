@@ -7,6 +7,8 @@
 
 #include "kit/path.h"
 
+namespace echo {
+
 namespace {
 
 constexpr std::array<const char*, 4> EXTENSIONS{".jhr", ".jdt", ".jdx", ".jlr"};
@@ -69,3 +71,5 @@ bool JamBase::save_last_read(std::uint32_t user_crc, std::uint32_t last_read) {
     error_ = f.error();
     return false;
 }
+
+}  // namespace echo

@@ -9,6 +9,8 @@
 #include "ftn/jam.h"
 #include "store/datafile.h"
 
+namespace echo {
+
 class JamBase final : public ftn::jam::JamFiles {
 public:
     // Opens base.jhr, .jdt, .jdx and .jlr (the extension in either case; .jlr may be missing
@@ -37,3 +39,5 @@ private:
     std::array<store::DataFile, 4> files_;
     int error_ = 0;
 };
+
+}  // namespace echo

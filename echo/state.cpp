@@ -11,7 +11,7 @@
 #include "kit/crc32.h"
 #include "store/companion.h"
 
-namespace netstate {
+namespace echo::state {
 namespace {
 
 constexpr std::uint32_t STATE_MAGIC = 0x54465751;    // "QWFT"
@@ -261,4 +261,4 @@ bool write_pending(const char* wall, const std::vector<Pending>& list, int& err)
     return write_whole(wall, store::companion_path(wall, store::Companion::pending), bytes.data(), bytes.size(), err);
 }
 
-}  // namespace netstate
+}  // namespace echo::state

@@ -12,7 +12,7 @@
 
 #include "ftn/seen_set.h"
 
-namespace netstate {
+namespace echo::state {
 
 
 // What imports kept off the wall (or out of it entirely), and why.
@@ -80,4 +80,4 @@ std::vector<Pending> read_pending(const char* wall);
 // The pending file holding exactly these (none: emptied).
 bool write_pending(const char* wall, const std::vector<Pending>& list, int& err);
 
-}  // namespace netstate
+}  // namespace echo::state

@@ -110,7 +110,7 @@ protected:
     // The messages of board's area, by their MSGID's serial.
     std::map<std::uint32_t, ftn::ArrivedMessage> messages_on(FtnSystem& board) {
         std::map<std::uint32_t, ftn::ArrivedMessage> out;
-        JamBase base;
+        echo::JamBase base;
         if (!base.open(board.jam_base().c_str(), true)) return out;
         EXPECT_EQ(base.lock(), store::LockResult::locked);
         std::uint32_t position = 0;

@@ -64,7 +64,7 @@ protected:
     // Every post the board's JAM area holds, read as the wall will read it.
     std::vector<ftn::NetPost> posts_on(FtnSystem& board) {
         std::vector<ftn::NetPost> out;
-        JamBase base;
+        echo::JamBase base;
         if (!base.open(board.jam_base().c_str(), true)) return out;
         EXPECT_EQ(base.lock(), store::LockResult::locked) << "the tosser has finished with the base";
         ftn::jam::read_after(base, 0, 1000, [&](const ftn::jam::Message& m) {
@@ -225,7 +225,7 @@ TEST_F(Echomail, AThousandHostileMessagesInOneTossReachTheWallOnlyAsSafePosts) {
 
     const std::int64_t now = std::time(nullptr);
     std::size_t taken = 0;
-    JamBase base;
+    echo::JamBase base;
     ASSERT_TRUE(base.open(a.jam_base().c_str(), false));
     std::uint32_t position = 0;
     for (int call = 0; call < 20; ++call) {
@@ -247,7 +247,7 @@ TEST_F(Echomail, WhatTheWallHasReadIsKeptInTheBaseAcrossTheTossersNextToss) {
     post(a, "Board A", make_post("first", "one", "", 7, ftn::Signed::handle), 0x70, local_now());
     carry(a, b);
     {
-        JamBase base;
+        echo::JamBase base;
         ASSERT_TRUE(base.open(b.jam_base().c_str(), true));
         ASSERT_EQ(base.lock(), store::LockResult::locked);
         const auto r = ftn::jam::read_after(base, base.last_read(reader), 100,
@@ -257,7 +257,7 @@ TEST_F(Echomail, WhatTheWallHasReadIsKeptInTheBaseAcrossTheTossersNextToss) {
     }
     post(a, "Board A", make_post("second", "two", "", 7, ftn::Signed::handle), 0x71, local_now());
     carry(a, b);
-    JamBase base;
+    echo::JamBase base;
     ASSERT_TRUE(base.open(b.jam_base().c_str(), false));
     std::vector<std::string> after;
     ftn::jam::read_after(base, base.last_read(reader), 100, [&](const ftn::jam::Message& m) {

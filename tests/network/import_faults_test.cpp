@@ -201,7 +201,7 @@ TEST_F(ImportFaults, NoPostIsLostNorTakenTwiceWhateverStopsTheImport) {
     while (newest % 7 == 6) --newest;
     EXPECT_EQ(std::string(rec.line1[11]), line_of(newest));
 
-    const netstate::State st = netstate::read_state(dir_.file("QUIPWALL.DAT").c_str());
+    const echo::state::State st = echo::state::read_state(dir_.file("QUIPWALL.DAT").c_str());
     EXPECT_EQ(st.total.taken + st.total.too_old, posted_) << "each post counted once";
     EXPECT_EQ(st.total.seen, 0u);
     std::printf("%d rounds (%d clean, %d killed, %d on a full disk, %d under a file-size limit), %zu posts\n",

@@ -106,8 +106,8 @@ protected:
         if (lastread) std::ofstream(stem + ".jlr", std::ios::binary | std::ios::trunc) << base.lastread;
     }
 
-    NetImport import_now(std::int64_t now = 1900000000) {
-        return net_import((dir_ / "QUIPWALL.DAT").c_str(), net_settings, QUICK, now);
+    echo::NetImport import_now(std::int64_t now = 1900000000) {
+        return echo::net_import((dir_ / "QUIPWALL.DAT").c_str(), net_settings, QUICK, now);
     }
 
     fileStruct wall() const {
@@ -233,10 +233,10 @@ TEST_F(NetWallTest, ASavedPostGoesOutAsOnePacketWithItsOwnSerial) {
     EXPECT_EQ(sent[1].post.signed_as, ftn::Signed::anonymous);
     EXPECT_NE(sent[0].msgid, sent[1].msgid);
     const std::string wall_path = (dir_ / "QUIPWALL.DAT").string();
-    const ftn::SeenSet seen = netstate::read_seen(wall_path.c_str());
+    const ftn::SeenSet seen = echo::state::read_seen(wall_path.c_str());
     for (const ftn::NetPost& p : sent) EXPECT_TRUE(ftn::seen(seen, ftn::msgid_key(p.msgid))) << p.msgid;
     char last[16];
-    std::snprintf(last, sizeof last, "%08x", netstate::read_state(wall_path.c_str()).serial);
+    std::snprintf(last, sizeof last, "%08x", echo::state::read_state(wall_path.c_str()).serial);
     EXPECT_NE(sent[1].msgid.find(last), std::string::npos) << "the serial beside the wall is the last one given";
     EXPECT_EQ(wall().numOfRecs, 2);
 }
@@ -276,18 +276,18 @@ TEST_F(NetWallTest, APacketThatCannotBeWrittenKeepsThePostAndWaitsPending) {
     EXPECT_EQ(slot_from(wall(), 1), "Harriet");
     EXPECT_EQ(history_entries(history_bytes()).size(), 1u);
     const std::string wall_path = (dir_ / "QUIPWALL.DAT").string();
-    auto pending = netstate::read_pending(wall_path.c_str());
+    auto pending = echo::state::read_pending(wall_path.c_str());
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_NE(pending[0].reason.find("does not exist (FtnPacketDir)"), std::string::npos) << pending[0].reason;
     ASSERT_TRUE(saveFile("Harriet", "and another", "", 5));
-    pending = netstate::read_pending(wall_path.c_str());
+    pending = echo::state::read_pending(wall_path.c_str());
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_NE(pending[0].serial, pending[1].serial);
 
     // With the directory made, the next post sends those waiting first, then its own.
     std::filesystem::create_directory(dir_ / "out");
     ASSERT_TRUE(saveFile("Harriet", "the third", "", 5));
-    EXPECT_TRUE(netstate::read_pending(wall_path.c_str()).empty());
+    EXPECT_TRUE(echo::state::read_pending(wall_path.c_str()).empty());
     std::vector<std::string> lines;
     for (const std::string& name : packets())
         for (const auto& p : posts_of_packet(name)) lines.push_back(p.post.line1);
@@ -310,7 +310,7 @@ TEST_F(NetWallTest, MessagesAreTakenInTheOrderTheyArrivedAndShowTheirBoard) {
     jam_test::add_message(base, oneliner("Early", "|12first", 1800000100, "99:1/200 00000001"));
     jam_test::add_message(base, oneliner("Middle", "second", 1800000200, "99:1/300 00000001", ""));
     write_base(base);
-    const NetImport r = import_now();
+    const echo::NetImport r = import_now();
     ASSERT_TRUE(r.ran) << r.error;
     EXPECT_TRUE(r.error.empty()) << r.error;
     EXPECT_EQ(r.taken, 3u);
@@ -350,7 +350,7 @@ TEST_F(NetWallTest, SeenRefusedAndRereadMessagesAreSkipped) {
     jam_test::add_message(base, oneliner("Someone", "spam", 1800000002, "99:1/666 00000001", "Spam Board"));
     jam_test::add_message(base, oneliner("Troll", "hi", 1800000003, "99:1/200 0000000b"));
     write_base(base, false);  // a tosser that keeps no lastread records: the place is kept beside the wall
-    NetImport r = import_now();
+    echo::NetImport r = import_now();
     ASSERT_TRUE(r.ran) << r.error;
     EXPECT_EQ(r.taken, 1u);
     EXPECT_EQ(r.seen, 2u);
@@ -361,11 +361,11 @@ TEST_F(NetWallTest, SeenRefusedAndRereadMessagesAreSkipped) {
 
     // Read again from the start (its place lost), nothing is taken twice.
     const std::string wall_path = (dir_ / "QUIPWALL.DAT").string();
-    netstate::State s = netstate::read_state(wall_path.c_str());
+    echo::state::State s = echo::state::read_state(wall_path.c_str());
     EXPECT_EQ(s.position, 5u);
     s.position = 0;
     int err = 0;
-    ASSERT_TRUE(netstate::write_state(wall_path.c_str(), s, err));
+    ASSERT_TRUE(echo::state::write_state(wall_path.c_str(), s, err));
     r = import_now();
     EXPECT_EQ(r.taken, 0u);
     EXPECT_EQ(wall().numOfRecs, 2);
@@ -381,7 +381,7 @@ TEST_F(NetWallTest, AFullWallKeepsAnOlderMessageInTheHistoryOnly) {
     jam_test::add_message(base, oneliner("Stale", "old news", static_cast<std::uint32_t>(posted - 3600), "99:1/200 00000001"));
     jam_test::add_message(base, oneliner("Recent", "new news", static_cast<std::uint32_t>(posted + 60), "99:1/200 00000002"));
     write_base(base);
-    const NetImport r = import_now(posted + 120);
+    const echo::NetImport r = import_now(posted + 120);
     EXPECT_EQ(r.too_old, 1u);
     EXPECT_EQ(r.taken, 1u);
     const fileStruct rec = wall();
@@ -392,7 +392,7 @@ TEST_F(NetWallTest, AFullWallKeepsAnOlderMessageInTheHistoryOnly) {
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(std::string(entries[3].from.data()), "Stale@Board B");
     EXPECT_EQ(std::string(entries[3].origin.data()), "Board B (99:1/200)");
-    const netstate::State st = netstate::read_state((dir_ / "QUIPWALL.DAT").c_str());
+    const echo::state::State st = echo::state::read_state((dir_ / "QUIPWALL.DAT").c_str());
     EXPECT_EQ(st.total.too_old, 1u) << "the sysop's tool shows what was kept off the wall";
     EXPECT_EQ(st.total.taken, 1u);
 }
@@ -406,17 +406,17 @@ TEST_F(NetWallTest, WhatWasReadIsMarkedOnlyOnceTheWallIsSaved) {
     {
         harness::OtherNodeLock other((dir_ / "QUIPWALL.DAT").string(), sizeof(fileStruct));
         ASSERT_TRUE(other.held());
-        const NetImport r = import_now();
+        const echo::NetImport r = import_now();
         EXPECT_EQ(r.taken, 0u);
         EXPECT_FALSE(r.error.empty());
     }
     EXPECT_EQ(wall().numOfRecs, 0);
-    const NetImport r = import_now();
+    const echo::NetImport r = import_now();
     EXPECT_EQ(r.taken, 1u) << r.error;
     EXPECT_EQ(slot_from(wall(), 1), "Waiting@Board B");
     jam_test::add_message(base, oneliner("Next", "later", 1800000001, "99:1/200 00000002"));
     write_base(base, false);  // .jlr as the import left it
-    const NetImport again = import_now();
+    const echo::NetImport again = import_now();
     EXPECT_EQ(again.read, 1u) << "only the new message is read";
     EXPECT_EQ(again.taken, 1u);
 }
@@ -424,7 +424,7 @@ TEST_F(NetWallTest, WhatWasReadIsMarkedOnlyOnceTheWallIsSaved) {
 // A backlog of several batches: a session takes one batch, saved and marked before it
 // returns; the sysop's import takes the rest batch by batch; every post once, in order.
 TEST_F(NetWallTest, ABacklogIsTakenOneMarkedBatchAtATime) {
-    const std::size_t waiting = 2 * NET_BATCH + 7;
+    const std::size_t waiting = 2 * echo::NET_BATCH + 7;
     jam_test::MemoryJam base = jam_test::empty_base();
     char line[32], msgid[32];
     for (std::size_t i = 0; i < waiting; ++i) {
@@ -442,18 +442,18 @@ TEST_F(NetWallTest, ABacklogIsTakenOneMarkedBatchAtATime) {
     write_base(base);
     const std::string wall_path = (dir_ / "QUIPWALL.DAT").string();
 
-    const NetImport first = import_now();
+    const echo::NetImport first = import_now();
     EXPECT_TRUE(first.error.empty()) << first.error;
     EXPECT_EQ(first.batches, 1u);
-    EXPECT_EQ(first.taken, NET_BATCH);
+    EXPECT_EQ(first.taken, echo::NET_BATCH);
     EXPECT_TRUE(first.more);
-    EXPECT_EQ(history_entries(history_bytes()).size(), NET_BATCH);
-    EXPECT_EQ(netstate::read_state(wall_path.c_str()).position, NET_BATCH) << "the batch is marked";
+    EXPECT_EQ(history_entries(history_bytes()).size(), echo::NET_BATCH);
+    EXPECT_EQ(echo::state::read_state(wall_path.c_str()).position, echo::NET_BATCH) << "the batch is marked";
 
-    const NetImport rest = net_import(wall_path.c_str(), net_settings, QUICK, 1900000000, NetImportRun::all);
+    const echo::NetImport rest = echo::net_import(wall_path.c_str(), net_settings, QUICK, 1900000000, echo::NetImportRun::all);
     EXPECT_TRUE(rest.error.empty()) << rest.error;
     EXPECT_EQ(rest.batches, 2u);
-    EXPECT_EQ(rest.taken, waiting - NET_BATCH);
+    EXPECT_EQ(rest.taken, waiting - echo::NET_BATCH);
     EXPECT_EQ(rest.other, 1u);
     EXPECT_FALSE(rest.more);
     const auto entries = history_entries(history_bytes());
@@ -466,7 +466,7 @@ TEST_F(NetWallTest, ABacklogIsTakenOneMarkedBatchAtATime) {
     ASSERT_EQ(rec.numOfRecs, 11);
     std::snprintf(line, sizeof line, "post %05zu", waiting - 1);
     EXPECT_EQ(text_of(rec.line1[11], LINE_SIZE), line);
-    const netstate::State st = netstate::read_state(wall_path.c_str());
+    const echo::state::State st = echo::state::read_state(wall_path.c_str());
     EXPECT_EQ(st.total.taken, waiting);
     EXPECT_EQ(st.total.other, 1u);
     EXPECT_TRUE(import_now().taken == 0 && import_now().error.empty()) << "nothing waits any more";
@@ -487,11 +487,11 @@ TEST_F(NetWallTest, ALockedBaseIsSkippedAtOnceByASessionAndWaitedForByTheTool) {
         harness::OtherNodeLock tosser((dir_ / "quipwall.jhr").string(), 1);
         ASSERT_TRUE(tosser.held());
         pauses = 0;
-        const NetImport session = net_import(wall_path.c_str(), net_settings, COUNTED, 1900000000);
+        const echo::NetImport session = echo::net_import(wall_path.c_str(), net_settings, COUNTED, 1900000000);
         EXPECT_TRUE(session.base_locked);
         EXPECT_EQ(pauses, 0) << "a caller never waits on the tosser";
         EXPECT_EQ(session.taken, 0u);
-        const NetImport tool = net_import(wall_path.c_str(), net_settings, COUNTED, 1900000000, NetImportRun::all);
+        const echo::NetImport tool = echo::net_import(wall_path.c_str(), net_settings, COUNTED, 1900000000, echo::NetImportRun::all);
         EXPECT_TRUE(tool.base_locked);
         EXPECT_GT(pauses, 0);
         EXPECT_FALSE(tool.error.empty());
@@ -525,7 +525,7 @@ TEST_F(NetWallTest, HostileMessagesAreStoredOnlyAsSafePosts) {
     }
     write_base(base);
     const std::int64_t now = std::time(nullptr);
-    const NetImport r = import_now(now);
+    const echo::NetImport r = import_now(now);
     ASSERT_EQ(r.taken, 5u) << r.error;
     fileStruct rec = wall();
     const fileStruct as_file = rec;

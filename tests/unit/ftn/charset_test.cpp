@@ -146,7 +146,7 @@ TEST(FtnCharsets, TheKeywordChoosesTheSetOfThePostsSent) {
     for (const ftn::Charset set : {ftn::Charset::cp437, ftn::Charset::utf8}) {
         s.charset = set;
         std::string packet;
-        ASSERT_TRUE(net_post_packet(s, post_of("Ren\x82", "caf\x82", "", 7, ftn::Signed::handle), 1, 1798190000,
+        ASSERT_TRUE(echo::net_post_packet(s, post_of("Ren\x82", "caf\x82", "", 7, ftn::Signed::handle), 1, 1798190000,
                                     packet));
         ftn::ArrivedMessage m;
         ftn::messages_of_packet(packet, [&](const ftn::ArrivedMessage& a) {

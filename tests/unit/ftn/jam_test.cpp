@@ -58,7 +58,7 @@ MemoryJam base_of(int count, std::uint32_t base_number = 1) {
 TEST(FtnJam, ABaseATosserFilledReadsAsItHoldsIt) {
     // Tossed by Debian's crashmail: a packet another program wrote in the inter-BBS layout,
     // then one of QuipWall's own with its kludge.
-    JamBase base;
+    echo::JamBase base;
     ASSERT_TRUE(base.open(TEST_DATA_DIR "/ftn/tossed", false)) << base.error();
     const Read r = read(base, 0);
     EXPECT_TRUE(r.result.base_ok);
@@ -292,7 +292,7 @@ TEST(FtnJam, TheDoorsLastreadRecordIsKeptInTheBasesLastreadFile) {
     const std::uint32_t door = ftn::jam::crc32_lower("QuipWall /bbs/doors/quipwall");
     const std::uint32_t other = ftn::jam::crc32_lower("Harriet Vole");
     {
-        JamBase base;
+        echo::JamBase base;
         ASSERT_TRUE(base.open(base_path.c_str(), true));
         ASSERT_EQ(base.lock(), store::LockResult::locked);
         EXPECT_EQ(base.last_read(door), 0u) << "a reader without a record starts at the beginning";
@@ -300,7 +300,7 @@ TEST(FtnJam, TheDoorsLastreadRecordIsKeptInTheBasesLastreadFile) {
         ASSERT_TRUE(base.save_last_read(door, 1));
         ASSERT_TRUE(base.save_last_read(door, 2)) << "the record is found and rewritten";
     }
-    JamBase base;
+    echo::JamBase base;
     ASSERT_TRUE(base.open(base_path.c_str(), false));
     EXPECT_EQ(base.last_read(door), 2u);
     EXPECT_EQ(base.last_read(other), 2u);
@@ -308,7 +308,7 @@ TEST(FtnJam, TheDoorsLastreadRecordIsKeptInTheBasesLastreadFile) {
     EXPECT_TRUE(read(base, base.last_read(door)).messages.empty());
 
     std::filesystem::remove(base_path + ".jlr");
-    JamBase without;
+    echo::JamBase without;
     ASSERT_TRUE(without.open(base_path.c_str(), true)) << "a base is read without its .jlr";
     EXPECT_EQ(read(without, 0).messages.size(), 2u);
     EXPECT_FALSE(without.save_last_read(door, 1));
