@@ -24,7 +24,7 @@
 #include "tests/harness/dropfile_writers.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/support/jam_memory.h"
-#include "wall/history.h"
+#include "history/record.h"
 #include "wall/history_settings.h"
 #include "wall/quipwall.h"
 #include "wall/wallfile.h"
@@ -222,7 +222,7 @@ NodePosts node_posts(int node, int count) {
         const auto t0 = clock_type::now();
         int err = 0;
         const wallfile::Outcome o = wallfile::change_with_history(
-            "QUIPWALL.DAT", rec, {kit::pause_ms, [] {}},
+            "QUIPWALL.DAT", rec, {store::pause_ms, [] {}},
             [&](fileStruct& w, std::vector<history::Entry>& added) {
                 r.longest_wait_us = std::max(r.longest_wait_us,
                                              std::chrono::duration<double, std::micro>(clock_type::now() - t0).count());

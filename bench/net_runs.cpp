@@ -23,7 +23,8 @@
 #include "tests/harness/other_node_lock.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/support/jam_memory.h"
-#include "wall/net_import.h"
+#include "echo/import.h"
+#include "echo/session.h"
 #include "wall/net_settings.h"
 #include "wall/quipwall.h"
 
@@ -65,6 +66,7 @@ void import_runs() {
     const auto here = std::filesystem::current_path();
     std::vector<double> imports, saves;
     bool all_taken = true;
+    echo::install();  // the save as the door makes it, the echo's hooks in
     for (int round = 0; round < 5; ++round) {
         const harness::TempDir dir("quipwall-bench-net");
         std::filesystem::current_path(dir.path());
@@ -78,8 +80,8 @@ void import_runs() {
         std::snprintf(net_settings.jam_base, sizeof net_settings.jam_base, "%s/quipwall", dir.path().c_str());
         write_base(net_settings.jam_base, make_base(1000));
         auto t0 = clock_type::now();
-        const NetImport r = net_import("QUIPWALL.DAT", net_settings, wallfile::Hooks{no_pause, no_locks},
-                                       static_cast<std::int64_t>(std::time(nullptr)), NetImportRun::all);
+        const echo::NetImport r = echo::net_import("QUIPWALL.DAT", net_settings, wallfile::Hooks{no_pause, no_locks},
+                                       static_cast<std::int64_t>(std::time(nullptr)), echo::NetImportRun::all);
         imports.push_back(ms_since(t0));
         all_taken = all_taken && r.taken == 1000;
         t0 = clock_type::now();
@@ -232,13 +234,13 @@ void backlog_runs() {
     }
     // One batch's import, as the start takes it, measured in the same directories' way.
     const harness::TempDir one("quipwall-bench-net");
-    if (!prepare(one, make_base(static_cast<int>(NET_BATCH)))) return;
+    if (!prepare(one, make_base(static_cast<int>(echo::NET_BATCH)))) return;
     const ToolRun batch = tool_import(one);
     const double w = median(with), wo = median(without);
     add_row({"Start to the RIP query with 100,000 network posts waiting (one batch taken)",
              fmt("%.2f ms (median of 7)", w),
              fmt("%.2f ms (the same start with none waiting); %.1f ms (network import of one batch, %zu)", wo,
-                 batch.ms, NET_BATCH),
+                 batch.ms, echo::NET_BATCH),
              "within the start with none plus one batch",
              verdict(w > 0 && wo > 0 && batch.ms > 0 && w <= wo + batch.ms)});
 }

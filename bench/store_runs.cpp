@@ -22,7 +22,7 @@
 #include "bench/timing.h"
 #include "kit/session.h"
 #include "tests/harness/temp_dir.h"
-#include "wall/history.h"
+#include "history/record.h"
 #include "wall/history_settings.h"
 #include "wall/quipwall.h"
 #include "wall/wallfile.h"
@@ -70,7 +70,7 @@ NodeSave node_save(const std::string& from) {
     const long before = voluntary_switches();
     int err = 0;
     const wallfile::Outcome outcome = wallfile::change(
-        "QUIPWALL.DAT", *fileptr, {kit::pause_ms, [] {}},
+        "QUIPWALL.DAT", *fileptr, {store::pause_ms, [] {}},
         [&](fileStruct& rec) {
             r.wait_us = us_since(t0);
             r.sleeps = voluntary_switches() - before;

@@ -1,6 +1,6 @@
 // A wall post as the network carries it: the wall record's fields for one message (the sender,
 // the two stored lines with their |n| colour codes, the colour the lines begin in) and how the
-// sender signed. The sizes are the wall record's; the wall checks that they agree.
+// sender signed. Its field sizes are the wall record's and the history's too: written here once.
 #pragma once
 
 #include <cstddef>
@@ -16,11 +16,14 @@ constexpr std::size_t POST_CHARACTERS = 70;
 // A board's name as a network post shows where it came from.
 constexpr std::size_t POST_SOURCE = 41;
 
-enum class Signed : char {
-    unknown = '-',    // the sender's choice is not known (another package's post)
-    anonymous = 'A',
-    real_name = 'R',
-    handle = 'H',
+// How the post was signed: the caller's answer to the identification question ('1' to '3').
+// For a post taken from another board, the answer its caller gave there as that board tells
+// it. The history stores the number, the inter-BBS kludge a letter (-, A, R, H).
+enum class Signed : std::uint8_t {
+    unknown = 0,    // not known (a post stored by other means, another package's post)
+    anonymous = 1,  // answer 1: ANONYMOUS
+    real_name = 2,  // answer 2: the caller's name
+    handle = 3,     // answer 3: the caller's handle
 };
 
 struct WallPost {

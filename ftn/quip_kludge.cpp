@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "ftn/pipe_codes.h"
-#include "kit/journal.h"
 #include "kit/text_field.h"
+#include "kit/crc32.h"
 
 namespace ftn {
 
@@ -115,6 +115,16 @@ bool parse_colour(std::string_view token, std::int16_t& colour) {
     return true;
 }
 
+char letter_of(Signed how) {
+    switch (how) {
+    case Signed::anonymous: return 'A';
+    case Signed::real_name: return 'R';
+    case Signed::handle: return 'H';
+    case Signed::unknown: break;
+    }
+    return '-';
+}
+
 bool parse_signed(std::string_view token, Signed& how) {
     if (token.size() != 1) return false;
     switch (token[0]) {
@@ -143,7 +153,7 @@ void keep_texts(const std::array<std::string, 3>& texts, WallPost& post) {
 std::string format_quip_line(const WallPost& post) {
     std::string out(QUIPWALL_KLUDGE);
     out.append(": 1 ").append(std::to_string(colour_of(post))).push_back(' ');
-    out.push_back(static_cast<char>(post.signed_as));
+    out.push_back(letter_of(post.signed_as));
     encode(text_of(post.from, POST_FROM), Version::one, out);
     encode(text_of(post.line1, POST_LINE), Version::one, out);
     encode(text_of(post.line2, POST_LINE), Version::one, out);
@@ -152,14 +162,14 @@ std::string format_quip_line(const WallPost& post) {
 
 namespace {
 
-std::uint32_t crc_of(std::string_view s) { return kit::journal::crc32(s.data(), s.size()); }
+std::uint32_t crc_of(std::string_view s) { return kit::crc32(s.data(), s.size()); }
 
 }  // namespace
 
 std::vector<std::string> format_quip_kludges(const WallPost& post) {
     std::string whole = std::to_string(colour_of(post));
     whole.push_back(SEPARATOR);
-    whole.push_back(static_cast<char>(post.signed_as));
+    whole.push_back(letter_of(post.signed_as));
     for (const std::string_view text :
          {text_of(post.from, POST_FROM), text_of(post.line1, POST_LINE), text_of(post.line2, POST_LINE)}) {
         whole.push_back(SEPARATOR);

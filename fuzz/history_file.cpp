@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_door.h"
-#include "kit/logfile.h"
-#include "wall/history.h"
-#include "wall/history_file.h"
+#include "store/logfile.h"
+#include "history/record.h"
+#include "history/file.h"
 #include "wall/history_settings.h"
 #include "wall/post_check.h"
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::enter_scratch_dir();
     fuzz::write_file("QUIPWALL.DAT.history", {reinterpret_cast<const char*>(data), size});
-    kit::LogFile log;
+    store::LogFile log;
     fuzz::require(log.open_read("QUIPWALL.DAT.history"), "the history opens");
     history::Tail tail;
     fuzz::require(history::read_tail(log, tail), "the history's end is read");

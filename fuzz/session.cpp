@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "door/doorkit.h"
+#include "echo/session.h"
 #include "fuzz/fuzz_door.h"
 #include "kit/text_field.h"
 #include "wall/quipwall.h"
@@ -33,6 +34,7 @@ void seed_wall() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     fuzz::enter_scratch_dir();
+    echo::install();  // the session as the door's main starts it
     seed_wall();
     const fuzz::Session::Terminal terminal = fuzz::terminal_of(data[0]);
     fuzz::Session session(terminal);

@@ -1,6 +1,7 @@
-// Whole writes to a file descriptor.
+// Whole reads and writes on a file descriptor, and its record locks.
 #include "kit/fdio.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,42 @@ bool write_whole(int fd, const void* data, std::size_t n) {
 
 bool pwrite_whole(int fd, const void* data, std::size_t n, off_t at) {
     return write_from(fd, static_cast<const char*>(data), n, at);
+}
+
+long pread_whole(int fd, void* data, std::size_t n, off_t at) {
+    char* p = static_cast<char*>(data);
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, p + got, n - got, at + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<long>(got);
+}
+
+int lock_range(int fd, short type, off_t start, off_t len, bool wait) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    auto set_lock = [&](int command) {
+        int r;
+        do {
+            r = ::fcntl(fd, command, &fl);
+        } while (r < 0 && errno == EINTR && !wait);
+        return r;
+    };
+    int r = -1;
+    bool tried = false;
+#ifdef F_OFD_SETLK
+    r = set_lock(wait ? F_OFD_SETLKW : F_OFD_SETLK);
+    tried = !(r < 0 && errno == EINVAL);
+#endif
+    if (!tried) r = set_lock(wait ? F_SETLKW : F_SETLK);
+    return r == 0 ? 0 : errno;
 }
 
 }  // namespace kit

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a folder uses one it may not: a folder uses only itself and the folders ranked
-# below it (folders of one rank not each other). Checked in every source folder and its
-# subfolders: includes by any path ("wall/x.h", <wall/x.h>, "../wall/x.h", a name beside the
+# below it (folders of one rank not each other): kit < store, door, ftn < history < wall <
+# echo < program, sysop; the wall calls the echo through wall/additions.h. Checked in every
+# source folder and its subfolders: includes by any path ("wall/x.h", <wall/x.h>, "../wall/x.h", a name beside the
 # file), extern declarations (no function is declared extern; an extern variable belongs to
 # the folder that defines it), and, given a build directory, the link graph (a symbol one
 # library leaves undefined and a library of a folder it may not use defines).
@@ -14,14 +15,18 @@ cd "$root"
 
 # folder  rank  the static libraries built from it
 RANKS='
-kit     0  kit
-door    1  door
-ftn     1  ftn
-wall    2  wall
-sysop   3  sysop
-tests   4  qw_harness qw_harness_screen
-bench   5
-fuzz    5  fuzz_replay_support fuzz_support
+kit      0  kit
+store    1  store
+door     1  door
+ftn      1  ftn
+history  2  history
+wall     3  wall
+echo     4  echo
+program  5
+sysop    5  sysop
+tests    6  qw_harness qw_harness_screen
+bench    7
+fuzz     7  fuzz_replay_support fuzz_support
 '
 
 declare -A rank_of lib_folder

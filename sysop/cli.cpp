@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "door/config.h"
-#include "kit/outfile.h"
+#include "store/outfile.h"
 #include "kit/path.h"
-#include "kit/recordfile.h"
+#include "store/recordfile.h"
 #include "kit/signals.h"
 #include "sysop/cli.h"
 #include "sysop/sysop.h"
@@ -44,7 +44,7 @@ std::string system_text(int err) { return std::strerror(err); }
 
 namespace {
 
-void pause(int ms) { kit::pause_ms(ms); }
+void pause(int ms) { store::pause_ms(ms); }
 void no_locking() {
     std::fprintf(stderr, "quipwall-sysop: this system has no region locks; changing the wall without one\n");
 }
@@ -259,13 +259,13 @@ std::optional<Failure> run_command(const std::string& path, const std::string& c
         // Read under the wall's lock, as a save reads it: no save is under way then, so the wall
         // is seen whole between two saves and a journal beside it is one cut short. A wall this
         // user may only read is read as it stands.
-        kit::RecordFile wall;
+        store::RecordFile wall;
         bool under_lock = false;
         if (wall.open_update(path.c_str())) {
-            const kit::LockResult locked = wallfile::lock(wall, pause);
-            if (locked == kit::LockResult::refused)
+            const store::LockResult locked = wallfile::lock(wall, pause);
+            if (locked == store::LockResult::refused)
                 return Failure{LOCKED, "the wall " + path + " stayed locked by another node; nothing was changed"};
-            under_lock = locked == kit::LockResult::locked;
+            under_lock = locked == store::LockResult::locked;
         } else if (!wall.open_read(path.c_str())) {
             return Failure{NO_WALL, "cannot read the wall " + path + ": " + system_text(wall.error())};
         }
@@ -277,7 +277,7 @@ std::optional<Failure> run_command(const std::string& path, const std::string& c
             return Failure{NO_WALL, "cannot read the wall " + path + ": " + system_text(got < 0 ? wall.error() : ec.value())};
         bytes.resize(static_cast<std::size_t>(got));
         if (size > bytes.size()) bytes.append(static_cast<std::size_t>(1), '\0');  // longer than a wall
-        const CheckReport report = check_wall(bytes, kit::journal_exists(path.c_str()), under_lock);
+        const CheckReport report = check_wall(bytes, store::journal_exists(path.c_str()), under_lock);
         wall.close();  // the lock goes before anything is written or repaired
         std::string text;
         for (const std::string& line : report.lines) text += line + "\n";

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/outfile.h"
+#include "store/outfile.h"
 #include "sysop/sysop.h"
 
 namespace sysop {
@@ -45,7 +45,7 @@ public:
 
 private:
     std::optional<std::string> file_;
-    kit::OutFile out_;
+    store::OutFile out_;
 };
 // A change under the wall's lock; edit says why it refused (and then nothing is written).
 std::optional<Failure> change_wall(const std::string& path, const std::function<bool(fileStruct&, std::string&)>& edit);

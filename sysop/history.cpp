@@ -5,17 +5,17 @@
 #include <ctime>
 
 #include "sysop/sysop.h"
-#include "wall/history.h"
+#include "history/record.h"
 
 namespace sysop {
 namespace {
 
 const char* signed_as(int how) {
-    switch (static_cast<history::Signed>(how)) {
-    case history::Signed::anonymous: return "anonymous";
-    case history::Signed::real_name: return "real name";
-    case history::Signed::handle: return "handle";
-    case history::Signed::unknown: break;
+    switch (static_cast<ftn::Signed>(how)) {
+    case ftn::Signed::anonymous: return "anonymous";
+    case ftn::Signed::real_name: return "real name";
+    case ftn::Signed::handle: return "handle";
+    case ftn::Signed::unknown: break;
     }
     return "not known";
 }

@@ -7,12 +7,13 @@
 #include <functional>
 #include <set>
 
-#include "kit/logfile.h"
-#include "kit/outfile.h"
-#include "kit/recordfile.h"
+#include "store/logfile.h"
+#include "store/outfile.h"
+#include "store/recordfile.h"
 #include "sysop/cli.h"
-#include "wall/history_file.h"
-#include "wall/history_save.h"
+#include "history/file.h"
+#include "history/save.h"
+#include "store/companion.h"
 
 namespace sysop {
 namespace {
@@ -36,8 +37,8 @@ std::optional<Failure> range_of(const Args& args, Range& range) {
 // (what an earlier count saw) and is set to where the walk's records end.
 std::optional<Failure> each_post(const std::string& wall, const Range& range, bool newest_first,
                                  const std::function<bool(const HistoryPost&)>& each, long long* upto = nullptr) {
-    const std::string path = history::path_for(wall.c_str());
-    kit::LogFile log;
+    const std::string path = store::companion_path(wall.c_str(), store::Companion::history);
+    store::LogFile log;
     if (!log.open_read(path.c_str())) {
         if (log.error() == ENOENT) return std::nullopt;
         return Failure{NO_WALL, "cannot read the history " + path + ": " + system_text(log.error())};
@@ -102,7 +103,7 @@ std::optional<Failure> write_pages(const std::string& wall, const Range& range, 
         const std::string path = (fs::path(directory) / pages.name(pages.page)).string();
         const std::string html = export_messages(page, Format::html, true, &pages);
         int err = 0;
-        if (!kit::write_file_whole(path.c_str(), html.data(), html.size(), err))
+        if (!store::write_file_whole(path.c_str(), html.data(), html.size(), err))
             failed = Failure{NOT_WRITTEN, "cannot write " + path + ": " + system_text(err)};
         page.clear();
         ++pages.page;
@@ -173,7 +174,7 @@ std::optional<Failure> delete_posts(const std::string& wall, const std::vector<s
             return Failure{USAGE, "'" + w + "' is not a post's number"};
         ids.insert(static_cast<std::uint32_t>(std::strtoul(w.c_str(), nullptr, 10)));
     }
-    const std::string path = history::path_for(wall.c_str());
+    const std::string path = store::companion_path(wall.c_str(), store::Companion::history);
     std::optional<Failure> failed;
     // Under the wall's lock, so that no save appends meanwhile; the wall itself is not written.
     auto f = change_wall(wall, [&](fileStruct&, std::string& refused) {
@@ -202,7 +203,7 @@ std::optional<Failure> delete_posts(const std::string& wall, const std::vector<s
 std::optional<Failure> history_command(const std::string& wall, const std::string& command, const Args& args) {
     // No wall where the tool looks: said so, and nothing written or replaced (an export's
     // earlier pages stay as they were).
-    kit::RecordFile there;
+    store::RecordFile there;
     if (!there.open_read(wall.c_str()))
         return Failure{NO_WALL, "cannot read the wall " + wall + ": " + system_text(there.error())};
     there.close();

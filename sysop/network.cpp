@@ -12,19 +12,20 @@
 
 #include "door/config.h"
 #include "kit/path.h"
-#include "kit/recordfile.h"
+#include "store/recordfile.h"
 #include "sysop/cli.h"
 #include "sysop/sysop.h"
-#include "wall/net_export.h"
-#include "wall/net_import.h"
+#include "echo/export.h"
+#include "echo/import.h"
 #include "wall/net_settings.h"
-#include "wall/net_state.h"
+#include "echo/state.h"
 #include "wall/wallfile.h"
+#include "store/companion.h"
 
 namespace sysop {
 namespace {
 
-void pause(int ms) { kit::pause_ms(ms); }
+void pause(int ms) { store::pause_ms(ms); }
 void no_locking() {
     std::fprintf(stderr, "quipwall-sysop: this system has no region locks; changing the wall without one\n");
 }
@@ -79,19 +80,19 @@ std::string state_text(const std::string& wall) {
            "\n";
     out += "JAM base:         " + or_not_set(s.jam_base) + "\n";
     out += std::string("Takes posts:      ") + (net_imports(s) ? "yes" : "no") + "\n";
-    const std::vector<netstate::Pending> pending = netstate::read_pending(wall.c_str());
+    const std::vector<echo::state::Pending> pending = echo::state::read_pending(wall.c_str());
     out += "Pending exports:  " + std::to_string(pending.size());
     if (!pending.empty())
         out += " (the oldest from " + local_time(pending.front().time) + ": " + pending.front().reason + ")";
     out += "\n";
-    const netstate::State st = netstate::read_state(wall.c_str());
+    const echo::state::State st = echo::state::read_state(wall.c_str());
     out += "Last import:      ";
     if (st.last_import == 0)
         out += "never\n";
     else
         out += local_time(st.last_import) + ", " + std::to_string(st.last.read) + " read, " +
                std::to_string(st.last.taken) + " taken\n";
-    const netstate::Counts& t = st.total;
+    const echo::state::Counts& t = st.total;
     out += "Imports in all:   " + std::to_string(t.read) + " posts read, " + std::to_string(t.taken) +
            " onto the wall; " + std::to_string(t.other) + " other messages of the area\n";
     out += "Kept off it:      " + std::to_string(t.too_old) + " older than the oldest of a full wall (in the history), " +
@@ -106,23 +107,23 @@ std::string state_text(const std::string& wall) {
 std::optional<Failure> send_pending(const std::string& wall) {
     if (!net_exports(net_settings))
         return Failure{USAGE, "the configuration sends no posts (FtnAddress, FtnArea and FtnPacketDir)"};
-    PendingSent r;
+    echo::PendingSent r;
     fileStruct rec{};
     int err = 0;
     const wallfile::Outcome outcome = wallfile::change(wall.c_str(), rec, NETWORK_WAITS, [&](fileStruct&) {
-        r = net_send_pending_locked(wall.c_str(), net_settings);
+        r = echo::net_send_pending_locked(wall.c_str(), net_settings);
         return false;
     }, err);
     if (outcome != wallfile::Outcome::stored)
         return Failure{outcome == wallfile::Outcome::lock_refused ? LOCKED : NOT_WRITTEN,
                        "cannot take the wall " + wall + ": " + system_text(err)};
     if (!r.kept)
-        return Failure{NOT_WRITTEN, "cannot write " + netstate::pending_path(wall.c_str()) + ": " +
+        return Failure{NOT_WRITTEN, "cannot write " + store::companion_path(wall.c_str(), store::Companion::pending) + ": " +
                                         system_text(r.kept_err) + "; packets sent may be sent again"};
     if (auto f = write_output(std::nullopt, "Sent " + std::to_string(r.sent) + ", " + std::to_string(r.left) +
                                                 " still pending.\n"))
         return f;
-    if (r.left > 0) return Failure{NOT_WRITTEN, net_place_reason(net_settings, r.place_err)};
+    if (r.left > 0) return Failure{NOT_WRITTEN, echo::net_place_reason(net_settings, r.place_err)};
     return std::nullopt;
 }
 
@@ -133,8 +134,8 @@ std::optional<Failure> import_now(const std::string& wall) {
     fileStruct rec{};
     wallfile::load(wall.c_str(), rec, NETWORK_WAITS.pause);
     // Every batch waiting, each saved and marked before the next.
-    const NetImport r = net_import(wall.c_str(), net_settings, NETWORK_WAITS,
-                                   static_cast<std::int64_t>(std::time(nullptr)), NetImportRun::all);
+    const echo::NetImport r = echo::net_import(wall.c_str(), net_settings, NETWORK_WAITS,
+                                   static_cast<std::int64_t>(std::time(nullptr)), echo::NetImportRun::all);
     if (r.ran) {
         const std::string text = "Read " + std::to_string(r.read) + ", took " + std::to_string(r.taken) + " (" +
                                  std::to_string(r.too_old) + " older than the oldest of a full wall, in the history only; " +

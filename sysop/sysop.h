@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "wall/history.h"
+#include "history/record.h"
 #include "wall/quipwall.h"
 
 namespace sysop {
@@ -118,7 +118,7 @@ struct HistoryPost {
     std::uint32_t id = 0;
     std::int64_t time = 0;
     int node = 0, user_num = 0;
-    int how = 0;  // history::Signed
+    int how = 0;  // ftn::Signed
     int colour = 7;
     std::string caller, from, line1, line2, origin;  // PC character set
 };

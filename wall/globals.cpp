@@ -1,4 +1,5 @@
 // The wall's globals: the in-memory record and the settings and positions the views share.
+#include "wall/additions.h"
 #include "wall/quipwall.h"
 
 fileStruct* fileptr = nullptr;
@@ -10,3 +11,5 @@ int screen_top = 0;
 char add = 0;
 char post_ident = 0;
 od_window* color_menu = nullptr;
+
+WallAdditions wall_additions;

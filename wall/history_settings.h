@@ -2,8 +2,8 @@
 // fill them are in wall/settings.cpp's table).
 #pragma once
 
-#include "wall/history_keep.h"
-#include "wall/postlimit.h"
+#include "history/keep.h"
+#include "history/post_limit.h"
 
 struct HistorySettings {
     history::Keep keep;            // HistoryKeep (posts, 0: no history), HistoryDays (0: any age)

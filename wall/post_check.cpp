@@ -7,9 +7,10 @@
 
 #include "door/doorkit.h"
 #include "kit/path.h"
-#include "wall/history_file.h"
+#include "history/file.h"
 #include "wall/history_settings.h"
 #include "wall/wallfile.h"
+#include "store/companion.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ postlimit::When when_of(std::int64_t next, std::int64_t now) {
     return when;
 }
 
-postlimit::Verdict check_posting(kit::LogFile& log, const postlimit::Caller& who, std::int64_t now) {
+postlimit::Verdict check_posting(store::LogFile& log, const postlimit::Caller& who, std::int64_t now) {
     const postlimit::Settings& s = history_settings.limits;
     if (!postlimit::active(s) || who.security >= s.sysop_level) return {};
     const postlimit::Day day = local_day(now);
@@ -88,8 +89,8 @@ bool posting_refused(Refusal& refusal) {
     if (!postlimit::active(s) || who.security >= s.sysop_level) return false;
     kit::path_buf wall{};
     wallfile::wall_path(wall.data(), wall.size());
-    kit::LogFile log;
-    log.open_read(history::path_for(wall.data()).c_str());  // none yet: no posts
+    store::LogFile log;
+    log.open_read(store::companion_path(wall.data(), store::Companion::history).c_str());  // none yet: no posts
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     const postlimit::Verdict v = check_posting(log, who, now);
     if (v.reason == postlimit::Reason::none) return false;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "kit/logfile.h"
-#include "wall/postlimit.h"
+#include "store/logfile.h"
+#include "history/post_limit.h"
 
 // This session's caller as the limits know them (the drop file's user number, name, level).
 postlimit::Caller session_caller();
@@ -16,7 +16,7 @@ postlimit::When when_of(std::int64_t next, std::int64_t now);
 
 // The verdict for the caller at now over the history open in log (read back as far as the
 // limits look); one that cannot be read holds no posts.
-postlimit::Verdict check_posting(kit::LogFile& log, const postlimit::Caller& who, std::int64_t now);
+postlimit::Verdict check_posting(store::LogFile& log, const postlimit::Caller& who, std::int64_t now);
 
 // The refusal's two lines for a verdict, with the time it gives.
 struct Refusal {

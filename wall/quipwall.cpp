@@ -22,7 +22,7 @@ constexpr Interface FULL_SCREEN_INTERFACE{menu_ansi, userAnsi};
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int door_main(int argc, char* argv[]) {
     fileptr = static_cast<fileStruct*>(std::calloc(1, sizeof(fileStruct)));
     if (fileptr == nullptr) {
         std::fputs("Not enough memory available for QUIPWALL to run!\n", stdout);

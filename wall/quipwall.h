@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ftn/post.h"
+
 constexpr int MAX_SLOTS = 12;       // slots 0-11 in the record
 constexpr int LAST_SLOT = MAX_SLOTS - 1;  // slots 1-11 hold messages
-constexpr int FROM_SIZE = 36;
-constexpr int LINE_SIZE = 350;
+// A slot's fields are a post's as the network and the history carry it (ftn/post.h).
+constexpr int FROM_SIZE = static_cast<int>(ftn::POST_FROM);
+constexpr int LINE_SIZE = static_cast<int>(ftn::POST_LINE);
 constexpr int WALL_RECORD_SIZE = 8858;
 
 // The whole wall, the same in memory and in QUIPWALL.DAT (little-endian on disk).
@@ -38,6 +41,9 @@ struct od_window;
 extern od_window* color_menu;  // the colour window while the line entry shows it
 
 // Entry and session flow.
+// The door's run from its command line to the end of the session (the program's main, with
+// the additions hooked in first: wall/additions.h); returns only when it cannot start.
+int door_main(int argc, char* argv[]);
 void parse_params(char* param);
 void noparams();
 // main's handling of its words: info_path from the first, the port options, the mode word and
@@ -66,11 +72,13 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
 // Whether the posting limits let the caller post now; when not, the caller is told when they
 // may post again, in the refusal window's place (or as lines for an ASCII caller).
 bool may_post_now();
-void packEm();
+// A post as the history and the network carry it, from the wall's fields.
+ftn::WallPost post_of(const char* from, const char* line1, const char* line2, int colour, ftn::Signed how);
 // A save's change of the record: the count fitted to the limit, the oldest dropped when full,
-// the message added; and the slots moved down by one (what packEm does to the wall in memory).
+// the message added.
 void add_to_wall(fileStruct& rec, const char* from, const char* line1, const char* line2, int colour);
-void pack_record(fileStruct& rec);
+// The slots moved down by one, the oldest message dropped: the shift a save makes on a full wall.
+void packEm(fileStruct& rec);
 
 // Rendering of stored lines.
 // A message's two lines at rows row + 1 and row + 2, in the colours the sender chose.

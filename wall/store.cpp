@@ -1,52 +1,39 @@
-// The message store: the start-up load of QUIPWALL.DAT and the save that adds one message.
+// The message store: the start-up load of QUIPWALL.DAT and the save that adds one message
+// (what the caller is told when it fails: save_notice.cpp).
 // A save holds the wall locked from its re-read to its write and writes it in place through the
 // journal, so no other node's post is lost and a save cut short never leaves a damaged wall.
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "door/doorkit.h"
 #include "kit/kernel.h"
 #include "kit/path.h"
-#include "kit/screen.h"
-#include "kit/startlog.h"
-#include "kit/terminal.h"
 #include "kit/text_field.h"
-#include "wall/history_file.h"
-#include "wall/history_save.h"
+#include "history/file.h"
+#include "history/save.h"
 #include "wall/history_settings.h"
-#include "wall/net_export.h"
+#include "wall/additions.h"
 #include "wall/post_refusal.h"
+#include "wall/save_notice.h"
 #include "wall/quipwall.h"
 #include "wall/stored_line.h"
 #include "wall/wallfile.h"
+#include "store/companion.h"
 
 namespace {
 
-const char* const LOCK_FAILED = "lock failed please inform your sysop";
-const char* const NOT_STORED = "Sorry, the wall could not be written: your message was not stored.";
-
 using kit::path_buf;
-
-// For the sysop only (the console, the log), never where the caller may see it: the message
-// and the system's text.
-void console_error(const char* what, int err) {
-    phys_gotoxy(21, 21);
-    std::array<char, 160> line{};
-    std::snprintf(line.data(), line.size(), "%s: %s", what, std::strerror(err));
-    kit::tell_sysop(line.data());
-}
 
 int effective_limit() { return std::clamp<int>(maxMsgNum, 0, LAST_SLOT); }
 
-history::Signed signed_as(char ident) {
+// How the post is signed, from the identification answer ('1' to '3', 0 when none was asked).
+ftn::Signed signed_of(char ident) {
     switch (ident) {
-    case '1': return history::Signed::anonymous;
-    case '2': return history::Signed::real_name;
-    case '3': return history::Signed::handle;
-    default: return history::Signed::unknown;
+    case '1': return ftn::Signed::anonymous;
+    case '2': return ftn::Signed::real_name;
+    case '3': return ftn::Signed::handle;
+    default: return ftn::Signed::unknown;
     }
 }
 
@@ -57,35 +44,25 @@ postlimit::Verdict limits_under_lock(const char* wall, std::int64_t now) {
     const postlimit::Caller who = session_caller();
     const postlimit::Settings& s = history_settings.limits;
     if (!postlimit::active(s) || who.security >= s.sysop_level) return {};
-    kit::LogFile log;
-    log.open_read(history::path_for(wall).c_str());
+    store::LogFile log;
+    log.open_read(store::companion_path(wall, store::Companion::history).c_str());
     return check_posting(log, who, now);
-}
-
-void show_lock_failed() {
-    od_set_cursor(21, 10);
-    od_printf("%s", LOCK_FAILED);
-}
-
-// No region locking on this system: the caller is told, and the save goes on.
-void no_locking() {
-    show_lock_failed();
-    any_key();
 }
 
 // The door's waits on the wall let the kernel run: a caller who hangs up, or a signal, ends
 // the session at once with the kernel's errorlevel, and the wall stays as it is.
-constexpr wallfile::Hooks DOOR_WAITS{kit::watched_pause, no_locking};
+constexpr wallfile::Hooks DOOR_WAITS{kit::watched_pause, tell_no_locking};
 
 }  // namespace
 
-// Steps 6 and 7 of a save: fit the count to the limit, drop the oldest when full, add the new.
+// A save's change of the record: fit the count to the limit, drop the oldest when full (packEm),
+// add the new message in the slot after the last.
 void add_to_wall(fileStruct& rec, const char* from, const char* line1, const char* line2, int colour) {
     const int limit = effective_limit();
     if (rec.numOfRecs > limit) rec.numOfRecs = static_cast<std::int16_t>(limit);
     if (rec.numOfRecs == limit) {
         --rec.numOfRecs;
-        pack_record(rec);
+        packEm(rec);
     }
     ++rec.numOfRecs;
     const int slot = rec.numOfRecs;
@@ -95,9 +72,17 @@ void add_to_wall(fileStruct& rec, const char* from, const char* line1, const cha
     rec.mesgColor[slot] = static_cast<std::int16_t>(colour);
 }
 
-void packEm() { pack_record(*fileptr); }
+ftn::WallPost post_of(const char* from, const char* line1, const char* line2, int colour, ftn::Signed how) {
+    ftn::WallPost p;
+    kit::copy_to_field(p.from, field_text(from, FROM_SIZE));
+    kit::copy_to_field(p.line1, field_text(line1, LINE_SIZE));
+    kit::copy_to_field(p.line2, field_text(line2, LINE_SIZE));
+    p.colour = static_cast<std::int16_t>(colour);
+    p.signed_as = how;
+    return p;
+}
 
-void pack_record(fileStruct& rec) {
+void packEm(fileStruct& rec) {
     const int limit = effective_limit();
     for (int k = 0; k < limit; ++k) {
         rec.mesgColor[k] = rec.mesgColor[k + 1];
@@ -114,6 +99,13 @@ void load_wall() {
     wallfile::load(path.data(), *fileptr, DOOR_WAITS.pause);
 }
 
+void import_network_posts() {
+    if (!fileptr || !wall_additions.take_posts) return;
+    path_buf path{};
+    wallfile::wall_path(path.data(), path.size());
+    if (wall_additions.take_posts(path.data())) load_wall();
+}
+
 bool saveFile(const char* addfrom, const char* addline1, const char* addline2, int addmsgColor) {
     if (!fileptr) return false;
     path_buf path{};
@@ -121,7 +113,8 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
     int err = 0;
     postlimit::Verdict refused;
     std::int64_t now = 0;
-    NetExport exported;
+    // The post as the history and the echo take it, made once.
+    const ftn::WallPost post = post_of(addfrom, addline1, addline2, addmsgColor, signed_of(post_ident));
     // The one hook of the history in a save: the post goes into the wall and its history
     // together (see wallfile::change_with_history), unless the limits turn it away.
     const wallfile::Outcome outcome = wallfile::change_with_history(
@@ -131,10 +124,9 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
             refused = limits_under_lock(path.data(), now);
             if (refused.reason != postlimit::Reason::none) return false;
             add_to_wall(rec, addfrom, addline1, addline2, addmsgColor);
-            added.push_back(history::session_post(addfrom, addline1, addline2, addmsgColor, signed_as(post_ident),
-                                                  now, history_settings.names));
+            added.push_back(history::session_post(post, now, history_settings.names));
             // The one hook of the echo: the post's MSGID serial, taken under the same lock.
-            net_export_reserve(path.data(), net_settings, now, exported);
+            if (wall_additions.post_saving) wall_additions.post_saving(path.data(), now);
             return true;
         },
         err);
@@ -142,28 +134,10 @@ bool saveFile(const char* addfrom, const char* addline1, const char* addline2, i
         show_posting_refusal(refusal_of(refused, now));
         return false;
     }
-    switch (outcome) {
-    case wallfile::Outcome::stored:
-        net_export_send(path.data(), net_settings, exported,
-                        net_post_of(addfrom, addline1, addline2, addmsgColor, net_signed(post_ident)), DOOR_WAITS);
+    if (outcome == wallfile::Outcome::stored) {
+        if (wall_additions.post_stored) wall_additions.post_stored(path.data(), post, DOOR_WAITS);
         return true;
-    case wallfile::Outcome::not_writable:
-    case wallfile::Outcome::open_failed:
-        console_error("Open Error", err);
-        break;
-    case wallfile::Outcome::lock_refused:
-        show_lock_failed();
-        break;
-    case wallfile::Outcome::write_failed:
-        console_error("error writing", err);
-        break;
     }
-    // Nothing is held any more: the caller may take the time to read this.
-    if (kit::caller_full_screen())
-        od_set_cursor(22, 10);
-    else
-        od_printf("\n\r");
-    od_printf("%s", NOT_STORED);
-    any_key();
+    tell_not_stored(outcome, err);
     return false;
 }

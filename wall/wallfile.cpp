@@ -12,14 +12,15 @@
 #include <ctime>
 
 #include "kit/clock.h"
-#include "kit/logcopy.h"
+#include "store/logcopy.h"
 #include "kit/startlog.h"
-#include "kit/logfile.h"
+#include "store/logfile.h"
 #include "kit/path.h"
-#include "wall/history_file.h"
-#include "wall/history_save.h"
+#include "history/file.h"
+#include "history/save.h"
 #include "wall/history_settings.h"
 #include "wall/post_check.h"
+#include "store/companion.h"
 
 // The file is the in-memory record byte for byte, and its integers are little-endian.
 static_assert(std::endian::native == std::endian::little,
@@ -46,7 +47,7 @@ long day_ms_between(const dostime_t& start, const dostime_t& now) {
 }
 
 // Reads the wall into rec as the file stands: a short file fills only the front of it.
-bool read_into(kit::RecordFile& wall, fileStruct& rec) {
+bool read_into(store::RecordFile& wall, fileStruct& rec) {
     if (wall.read_start(&rec, sizeof rec) < 0) return false;
     keep_in_record(rec);
     return true;
@@ -64,8 +65,8 @@ void history_not_written(const std::string& path, int err) {
 // write it, a special file at its name, a read error) never stops a caller's post: it is stored
 // in the wall alone, as without a journal, and the sysop is told.
 bool history_usable(const char* path, history::Append& append, int& err) {
-    kit::LogFile log;
-    if (!log.open_update(history::path_for(path).c_str(), path)) {
+    store::LogFile log;
+    if (!log.open_update(store::companion_path(path, store::Companion::history).c_str(), path)) {
         err = log.error();
         return false;
     }
@@ -82,7 +83,7 @@ std::int64_t limits_reach(std::int64_t now) {
 // Waits, bounded, until the wall exists and is not read-only.
 bool wait_writable(const char* path, pause_fn pause, int& err) {
     for (int waited = 0;; waited += WAIT_POLL_MS) {
-        if (kit::may_write(path, err)) return true;
+        if (store::may_write(path, err)) return true;
         if (waited >= WRITABLE_WAIT_MS) return false;
         pause(WAIT_POLL_MS);
     }
@@ -104,14 +105,14 @@ void keep_in_record(fileStruct& rec) {
 // A node that waits sleeps until the system hands it the lock: many nodes saving together queue
 // up and each wakes about once, where trying again and again woke each a hundred times. The wait
 // ends after ten seconds by the time of day, or after as many slices if that clock stands.
-kit::LockResult lock(kit::RecordFile& wall, pause_fn pause) {
-    kit::LockResult r = wall.lock(WALL_RECORD_SIZE);
-    if (r != kit::LockResult::refused) return r;
+store::LockResult lock(store::RecordFile& wall, pause_fn pause) {
+    store::LockResult r = wall.lock(WALL_RECORD_SIZE);
+    if (r != store::LockResult::refused) return r;
     dostime_t start{}, now{};
     kit::gettime(&start);
     for (int slice = 0; slice < LOCK_WAIT_MS / LOCK_SLICE_MS; ++slice) {
         r = wall.lock_within(WALL_RECORD_SIZE, LOCK_SLICE_MS);
-        if (r != kit::LockResult::refused) return r;
+        if (r != store::LockResult::refused) return r;
         pause(1);  // a hang-up or a caught signal ends the session here
         kit::gettime(&now);
         if (day_ms_between(start, now) >= LOCK_WAIT_MS) break;
@@ -120,18 +121,18 @@ kit::LockResult lock(kit::RecordFile& wall, pause_fn pause) {
 }
 
 bool read(const char* path, fileStruct& rec, pause_fn pause, int& err) {
-    kit::RecordFile plain;
-    if (!kit::journal_exists(path)) {
+    store::RecordFile plain;
+    if (!store::journal_exists(path)) {
         if (!plain.open_read(path)) {
             err = plain.error();
             return false;
         }
         // A journal seen after the read means a save was writing meanwhile: read again below.
-        if (read_into(plain, rec) && !kit::journal_exists(path)) return true;
+        if (read_into(plain, rec) && !store::journal_exists(path)) return true;
     }
-    kit::RecordFile locked;
-    if (locked.open_update(path) && lock(locked, pause) != kit::LockResult::refused) {
-        locked.set_companion(history::path_for(path));
+    store::RecordFile locked;
+    if (locked.open_update(path) && lock(locked, pause) != store::LockResult::refused) {
+        locked.set_companion(store::companion_path(path, store::Companion::history));
         locked.recover(sizeof rec);
         return read_into(locked, rec);
     }
@@ -150,8 +151,8 @@ Loaded load(const char* path, fileStruct& rec, pause_fn pause) {
         if (err == ENOENT) {
             fileStruct empty{};
             // "exists" here is a node making it at this moment, or a link to nothing.
-            if (kit::create_record_file(path, &empty, sizeof empty, err) ==
-                kit::CreateResult::created) {
+            if (store::create_record_file(path, &empty, sizeof empty, err) ==
+                store::CreateResult::created) {
                 rec.numOfRecs = 0;
                 return Loaded::created;
             }
@@ -176,21 +177,21 @@ Outcome change(const char* path, fileStruct& rec, const Hooks& hooks,
 Outcome change_with_history(const char* path, fileStruct& rec, const Hooks& hooks, const history_edit& edit,
                             int& err, HistoryNeed need) {
     if (!wait_writable(path, hooks.pause, err)) return Outcome::not_writable;
-    kit::RecordFile wall;
+    store::RecordFile wall;
     if (!wall.open_update(path)) {
         err = wall.error();
         return Outcome::open_failed;
     }
-    const kit::LockResult locked = lock(wall, hooks.pause);
-    if (locked == kit::LockResult::refused) {
+    const store::LockResult locked = lock(wall, hooks.pause);
+    if (locked == store::LockResult::refused) {
         err = wall.error();
         return Outcome::lock_refused;
     }
-    if (locked == kit::LockResult::unavailable) hooks.no_locking();
+    if (locked == store::LockResult::unavailable) hooks.no_locking();
     // Holding the wall, no other save is under way: one cut short is finished or undone first,
     // in the history too. One that cannot be finished leaves the save undone.
-    wall.set_companion(history::path_for(path));
-    if (wall.recover(sizeof rec) == kit::Recovery::failed) {
+    wall.set_companion(store::companion_path(path, store::Companion::history));
+    if (wall.recover(sizeof rec) == store::Recovery::failed) {
         err = wall.error();
         return Outcome::write_failed;
     }
@@ -216,14 +217,14 @@ Outcome change_with_history(const char* path, fileStruct& rec, const Hooks& hook
             rec = as_read;
             return Outcome::write_failed;
         }
-        if (!appends) history_not_written(history::path_for(path), history_err);
+        if (!appends) history_not_written(store::companion_path(path, store::Companion::history), history_err);
     }
     if (appends)
         for (history::Entry& e : added) history::add(append, e);
-    const kit::journal::Append journaled{append.at, append.bytes.data(), append.bytes.size()};
+    const store::journal::Append journaled{append.at, append.bytes.data(), append.bytes.size()};
     bool written = wall.write_record(&as_file, static_cast<std::size_t>(got), &rec, sizeof rec,
                                      appends ? &journaled : nullptr);
-    if (!written && appends && !required && append.bytes.size() <= kit::journal::APPEND_MAX) {
+    if (!written && appends && !required && append.bytes.size() <= store::journal::APPEND_MAX) {
         // Nothing was written (the file and the history hold what they held): the wall alone,
         // if it is the history that cannot take the records. A change too large for one save
         // fails whole instead: its records are not to be left out for that.
@@ -239,7 +240,7 @@ Outcome change_with_history(const char* path, fileStruct& rec, const Hooks& hook
     }
     if (!appends) return Outcome::stored;
     // Copies of the history left by a node killed during a prune, gone while no save runs.
-    kit::remove_stale_copies(append.path);
+    store::remove_stale_copies(append.path);
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     if (!history::prune_due(append, added.back(), history_settings.keep, now)) return Outcome::stored;
     // The post is stored. The prune copies the history with the lock let go, so that other
@@ -248,11 +249,11 @@ Outcome change_with_history(const char* path, fileStruct& rec, const Hooks& hook
     int prune_err = 0;
     history::prune(append.path, history_settings.keep, limits_reach(now), now,
                    [&](const std::function<bool()>& fn) {
-                       kit::RecordFile again;
-                       if (!again.open_update(path) || lock(again, hooks.pause) == kit::LockResult::refused)
+                       store::RecordFile again;
+                       if (!again.open_update(path) || lock(again, hooks.pause) == store::LockResult::refused)
                            return false;
                        again.set_companion(append.path);
-                       if (again.recover(sizeof rec) == kit::Recovery::failed) return false;
+                       if (again.recover(sizeof rec) == store::Recovery::failed) return false;
                        return fn();
                    },
                    prune_err);

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "kit/recordfile.h"
-#include "wall/history.h"
+#include "store/recordfile.h"
+#include "history/record.h"
 #include "wall/quipwall.h"
 
 namespace wallfile {
@@ -27,7 +27,7 @@ void wall_path(char* out, std::size_t cap);
 void keep_in_record(fileStruct& rec);
 
 // Takes the lock, waiting up to ten seconds for another node to let go of it.
-kit::LockResult lock(kit::RecordFile& wall, pause_fn pause);
+store::LockResult lock(store::RecordFile& wall, pause_fn pause);
 
 // The wall read without the lock, unless a journal shows a save under way or cut short; then
 // under the lock, after recovery. Nothing is made: false (err set) when it cannot be opened.

@@ -21,13 +21,13 @@
 #include "ftn/pipe_codes.h"
 #include "ftn/quip_kludge.h"
 #include "ftn/wall_echo.h"
-#include "kit/datafile.h"
+#include "store/datafile.h"
 #include "kit/text_field.h"
 #include "tests/e2e/fullscreen_caller.h"
 #include "tests/e2e/wall_caller.h"
 #include "tests/network/two_boards.h"
 #include "tests/support/long_post.h"
-#include "wall/jam_base.h"
+#include "echo/jam_base.h"
 #include "wall/net_settings.h"
 
 namespace {
@@ -102,7 +102,7 @@ protected:
     void put(FtnSystem& board, std::uint32_t serial, const std::string& packet) {
         char file[16];
         int err = 0;
-        ASSERT_TRUE(kit::place_new_file(board.local_dir().c_str(), serial, "pkt", packet.data(), packet.size(), file,
+        ASSERT_TRUE(store::place_new_file(board.local_dir().c_str(), serial, "pkt", packet.data(), packet.size(), file,
                                         sizeof file, err))
             << std::strerror(err);
     }
@@ -110,9 +110,9 @@ protected:
     // The messages of board's area, by their MSGID's serial.
     std::map<std::uint32_t, ftn::ArrivedMessage> messages_on(FtnSystem& board) {
         std::map<std::uint32_t, ftn::ArrivedMessage> out;
-        JamBase base;
+        echo::JamBase base;
         if (!base.open(board.jam_base().c_str(), true)) return out;
-        EXPECT_EQ(base.lock(), kit::LockResult::locked);
+        EXPECT_EQ(base.lock(), store::LockResult::locked);
         std::uint32_t position = 0;
         for (;;) {
             const auto r = ftn::jam::read_after(base, position, 1000, [&](const ftn::jam::Message& m) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ftn/wall_echo.h"
-#include "kit/datafile.h"
+#include "store/datafile.h"
 #include "tests/e2e/fullscreen_caller.h"
 #include "tests/network/ftn_system.h"
 #include "tests/network/two_boards.h"

@@ -17,11 +17,11 @@
 
 #include "ftn/jam.h"
 #include "ftn/wall_echo.h"
-#include "kit/datafile.h"
+#include "store/datafile.h"
 #include "kit/text_field.h"
 #include "tests/network/ftn_system.h"
 #include "tests/network/two_boards.h"
-#include "wall/jam_base.h"
+#include "echo/jam_base.h"
 #include "wall/stored_line.h"
 
 using network::FtnSystem;
@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(ftn::post_packet(echo, p, serial, when, 0, packet));
         char file[16];
         int err = 0;
-        ASSERT_TRUE(kit::place_new_file(board.local_dir().c_str(), serial, "pkt", packet.data(), packet.size(),
+        ASSERT_TRUE(store::place_new_file(board.local_dir().c_str(), serial, "pkt", packet.data(), packet.size(),
                                         file, sizeof file, err))
             << std::strerror(err);
     }
@@ -64,9 +64,9 @@ protected:
     // Every post the board's JAM area holds, read as the wall will read it.
     std::vector<ftn::NetPost> posts_on(FtnSystem& board) {
         std::vector<ftn::NetPost> out;
-        JamBase base;
+        echo::JamBase base;
         if (!base.open(board.jam_base().c_str(), true)) return out;
-        EXPECT_EQ(base.lock(), kit::LockResult::locked) << "the tosser has finished with the base";
+        EXPECT_EQ(base.lock(), store::LockResult::locked) << "the tosser has finished with the base";
         ftn::jam::read_after(base, 0, 1000, [&](const ftn::jam::Message& m) {
             ftn::NetPost p;
             if (ftn::post_from_message(m.text, FAR_FUTURE, p)) out.push_back(p);
@@ -225,7 +225,7 @@ TEST_F(Echomail, AThousandHostileMessagesInOneTossReachTheWallOnlyAsSafePosts) {
 
     const std::int64_t now = std::time(nullptr);
     std::size_t taken = 0;
-    JamBase base;
+    echo::JamBase base;
     ASSERT_TRUE(base.open(a.jam_base().c_str(), false));
     std::uint32_t position = 0;
     for (int call = 0; call < 20; ++call) {
@@ -247,9 +247,9 @@ TEST_F(Echomail, WhatTheWallHasReadIsKeptInTheBaseAcrossTheTossersNextToss) {
     post(a, "Board A", make_post("first", "one", "", 7, ftn::Signed::handle), 0x70, local_now());
     carry(a, b);
     {
-        JamBase base;
+        echo::JamBase base;
         ASSERT_TRUE(base.open(b.jam_base().c_str(), true));
-        ASSERT_EQ(base.lock(), kit::LockResult::locked);
+        ASSERT_EQ(base.lock(), store::LockResult::locked);
         const auto r = ftn::jam::read_after(base, base.last_read(reader), 100,
                                             [](const ftn::jam::Message&) { return true; });
         ASSERT_EQ(r.delivered, 1u);
@@ -257,7 +257,7 @@ TEST_F(Echomail, WhatTheWallHasReadIsKeptInTheBaseAcrossTheTossersNextToss) {
     }
     post(a, "Board A", make_post("second", "two", "", 7, ftn::Signed::handle), 0x71, local_now());
     carry(a, b);
-    JamBase base;
+    echo::JamBase base;
     ASSERT_TRUE(base.open(b.jam_base().c_str(), false));
     std::vector<std::string> after;
     ftn::jam::read_after(base, base.last_read(reader), 100, [&](const ftn::jam::Message& m) {

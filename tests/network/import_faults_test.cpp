@@ -26,12 +26,12 @@
 #include <thread>
 #include <vector>
 
-#include "kit/recordfile.h"
+#include "store/recordfile.h"
 #include "tests/harness/other_node_lock.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/support/jam_memory.h"
-#include "wall/history.h"
-#include "wall/net_state.h"
+#include "history/record.h"
+#include "echo/state.h"
 #include "wall/quipwall.h"
 
 namespace {
@@ -190,7 +190,7 @@ TEST_F(ImportFaults, NoPostIsLostNorTakenTwiceWhateverStopsTheImport) {
     EXPECT_EQ(twice, 0u) << "of " << posted_ << " posts";
     EXPECT_EQ(times_in_history.size(), posted_);
 
-    kit::RecordFile wall;
+    store::RecordFile wall;
     ASSERT_TRUE(wall.open_read(dir_.file("QUIPWALL.DAT").c_str()));
     fileStruct rec{};
     ASSERT_EQ(wall.read_start(&rec, sizeof rec), static_cast<long>(sizeof rec));
@@ -201,7 +201,7 @@ TEST_F(ImportFaults, NoPostIsLostNorTakenTwiceWhateverStopsTheImport) {
     while (newest % 7 == 6) --newest;
     EXPECT_EQ(std::string(rec.line1[11]), line_of(newest));
 
-    const netstate::State st = netstate::read_state(dir_.file("QUIPWALL.DAT").c_str());
+    const echo::state::State st = echo::state::read_state(dir_.file("QUIPWALL.DAT").c_str());
     EXPECT_EQ(st.total.taken + st.total.too_old, posted_) << "each post counted once";
     EXPECT_EQ(st.total.seen, 0u);
     std::printf("%d rounds (%d clean, %d killed, %d on a full disk, %d under a file-size limit), %zu posts\n",

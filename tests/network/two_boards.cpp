@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ftn/packet.h"
-#include "kit/datafile.h"
+#include "store/datafile.h"
 
 namespace network {
 
@@ -75,7 +75,7 @@ void TwoBoards::send_hostile(FtnSystem& board, std::size_t count) {
     ASSERT_TRUE(ftn::write_packet(header, messages.data(), messages.size(), packet));
     char name[16];
     int err = 0;
-    ASSERT_TRUE(kit::place_new_file(board.local_dir().c_str(), 0x1000, "pkt", packet.data(), packet.size(), name,
+    ASSERT_TRUE(store::place_new_file(board.local_dir().c_str(), 0x1000, "pkt", packet.data(), packet.size(), name,
                                     sizeof name, err));
 }
 

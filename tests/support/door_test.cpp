@@ -1,9 +1,14 @@
 // Unit-test support: DoorTest, the session fixture on the recorded line.
 #include "tests/support/door_test.h"
 
+#include "echo/session.h"
 #include "kit/line.h"
 
-void DoorTest::SetUp() { line = recorded_session_begin(); }
+// The wall with its additions hooked in, as the door's main starts it.
+void DoorTest::SetUp() {
+    echo::install();
+    line = recorded_session_begin();
+}
 
 void DoorTest::TearDown() {
     recorded_session_end();
