@@ -1,17 +1,16 @@
-// The detection window: the RIP query and "Detecting Rip" sent to the caller's terminal and,
-// for an ANSI caller whose character set nobody named, a question of where its cursor is
-// before and after a character that takes one column in UTF-8 and two in the PC set; then two
-// seconds of the clock in which every byte that arrives is taken and searched for the answers.
+// The detection window: the RIP query and "Detecting Rip" sent to the caller's terminal (and,
+// for an ANSI caller whose character set nobody named, the character-set question of
+// charset_question.cpp); then two seconds of the clock in which every byte that arrives is
+// taken and searched for the answers.
 #include <cstddef>
 #include <cstring>
 
 #include "door/doorkit.h"
-#include "kit/charset_probe.h"
 #include "kit/clock.h"
 #include "kit/kernel.h"
 #include "kit/keybuf.h"
-#include "kit/screen.h"
 #include "kit/terminal.h"
+#include "wall/charset_question.h"
 #include "wall/quipwall.h"
 
 namespace {
@@ -37,24 +36,11 @@ void keep_newest(char (&query)[QUERY_SIZE], std::size_t& length, char c) {
     query[length] = '\0';
 }
 
-// The character set probe: asked only of an ANSI caller on a line whose character set is not
-// settled by the UTF8 word or CallerCharset, whose drop file does not already say RIP, and
-// whose cursor stands at the start of a line (as it does after the clear), where the probe
-// ends and "Detecting Rip" is written over what it drew.
-bool probe_wanted() {
-    text_info at{};
-    phys_gettextinfo(&at);
-    return od_control.baud != 0 && od_control.od_caller_charset == CHARSET_CP437 &&
-           !od_control.od_no_charset_probe && !od_control.user_rip &&
-           kit::caller_terminal() == kit::Terminal::ansi && at.curx == 1;
-}
-
 }  // namespace
 
 void detect_rip() {
-    // Only the caller's terminal gets the probe: the sysop's screen has nothing to take back.
-    const bool probing = probe_wanted();
-    if (probing) od_disp(kit::CharsetProbe::QUESTION, sizeof kit::CharsetProbe::QUESTION - 1, FALSE);
+    const bool probing = charset_question_wanted();
+    if (probing) ask_charset_question();
     // No RIP terminal speaks UTF-8, and a modern terminal would show the query's leftovers
     // or swallow the first keys behind it.
     if (od_control.od_caller_charset == CHARSET_UTF8) {
@@ -96,7 +82,5 @@ void detect_rip() {
         if (!any) kit::idle_wait(POLL_MS);
     }
     if (rip) od_control.user_rip = TRUE;
-    // The translation holds nothing for a caller in the PC set, so from here on the caller's
-    // bytes are translated both ways.
-    if (probing && !rip && probe.utf8()) od_control.od_caller_charset = CHARSET_UTF8;
+    if (probing) settle_charset(probe, rip);
 }
