@@ -2,11 +2,12 @@
 """Makes the AVATAR form (.AVT) of an ANSI display file (.ANS) of the example BBS directory.
 
 Draws the ANSI file on an 80 x 25 screen of PC cells, then writes the same picture in AVATAR
-codes: a cursor move to the start of each row's drawn part, an attribute byte whenever it
-changes, a repeat code for runs of four or more. A file that clears the screen (ESC[2J) starts
-with the AVATAR clear. Understands what the example files use: cursor positions, colours, clear.
+codes: a cursor move to the start of each row's drawn part (where the cursor is not there
+already), an attribute byte whenever it changes, a repeat code for runs of four or more. A file
+that clears the screen (ESC[2J) starts with grey and the AVATAR clear. Understands what the example files use: cursor positions, colours, clear.
 
     scripts/ansi-to-avatar.py examples/bbs/QMENU.ANS examples/bbs/QMENU.AVT
+    scripts/ansi-to-avatar.py --check examples/bbs      (each .AVT is the script's output)
 """
 import re
 import sys
@@ -55,8 +56,11 @@ def blank(cell):
 
 
 def avatar(cells, cleared):
-    out = bytearray(b'\x0c' if cleared else b'')
-    attr = None
+    # A clear takes the colour in force for its blanks: grey first, then the clear, which
+    # leaves the cursor at home (no move is sent to where it already is).
+    out = bytearray(b'\x16\x01\x07\x0c' if cleared else b'')
+    attr = 7 if cleared else None
+    at = (1, 1) if cleared else None
     for r, line in enumerate(cells, start=1):
         c = 0
         while c < COLS:
@@ -70,7 +74,9 @@ def avatar(cells, cleared):
                 while gap < COLS and blank(line[gap]): gap += 1
                 if gap > end and (gap == COLS or gap - end > 3): break
                 end = max(gap, end + 1)
-            out += bytes([0x16, 0x08, r, c + 1])
+            if at != (r, c + 1):
+                out += bytes([0x16, 0x08, r, c + 1])
+            at = (r, end + 1) if end < COLS else None
             while c < end:
                 ch, a = line[c]
                 n = 1
@@ -87,6 +93,20 @@ def avatar(cells, cleared):
     return bytes(out)
 
 
+def check(folder):
+    """Every .AVT beside an .ANS in folder is what this script makes of it (the test command
+    runs this, so that a hand-mended example and the script cannot drift apart)."""
+    import pathlib
+    differ = [a.name for a in sorted(pathlib.Path(folder).glob('*.ANS'))
+              if a.with_suffix('.AVT').exists()
+              and avatar(*draw(a.read_bytes())) != a.with_suffix('.AVT').read_bytes()]
+    for name in differ:
+        print('%s: the .AVT beside it is not what the script makes of it' % name)
+    return 1 if differ else 0
+
+
+if sys.argv[1:2] == ['--check']:
+    sys.exit(check(sys.argv[2]))
 cells, cleared = draw(open(sys.argv[1], 'rb').read())
 with open(sys.argv[2], 'wb') as f:
     f.write(avatar(cells, cleared))
